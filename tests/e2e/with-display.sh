@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs a command on the display started by display.sh, with private HOME and XDG folders.
+set -u
+state=$1; shift
+[ -f "$state/display" ] || { echo "no virtual display in $state" >&2; exit 1; }
+DISPLAY=$(cat "$state/display")
+export DISPLAY
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+exec "$(dirname "$0")/../run-isolated.sh" "$@"
