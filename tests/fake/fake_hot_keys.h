@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/hot_keys.h"
+
+// In-memory hot keys. Registrations are recorded; combinations marked taken (as if held by
+// another application) are refused, and so is a combination already registered here.
+// press() plays a key press as the desktop would deliver it.
+class FakeHotKeys : public HotKeys {
+  public:
+    struct Registration {
+        int keyCode = 0;
+        quint32 modifiers = 0;
+        HotKeyId id;
+    };
+
+    bool registerHotKey(int keyCode, quint32 modifiers, HotKeyId id, HotKeyRef* ref) override;
+    bool unregisterHotKey(HotKeyRef ref) override;
+    void setHandler(Handler handler) override { handler_ = std::move(handler); }
+
+    // Test controls.
+    void markTaken(int keyCode, quint32 modifiers) { taken_.insert({keyCode, modifiers}); }
+    void clearTaken() { taken_.clear(); }
+    // Presses a combination: the handler gets the registered id. False when nothing is
+    // registered for it (the press then goes to the application in front).
+    bool press(int keyCode, quint32 modifiers);
+    // Live registrations, ordered by ref.
+    std::vector<Registration> registrations() const;
+    bool isRegistered(int keyCode, quint32 modifiers) const;
+    int registerCalls() const { return registerCalls_; }
+
+  private:
+    std::map<HotKeyRef, Registration> live_;
+    std::set<std::pair<int, quint32>> taken_;
+    Handler handler_;
+    HotKeyRef nextRef_ = 1;
+    int registerCalls_ = 0;
+};
