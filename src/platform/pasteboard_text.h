@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+// Text helpers shared by every pasteboard implementation. Pure functions, any thread.
+
+// Strict UTF-8 decoding: std::nullopt when the bytes are not valid UTF-8.
+std::optional<QString> decodeUtf8(const QByteArray& bytes);
+
+// The first line of a text (up to the first CR or LF).
+QString firstLine(const QString& text);
+
+// The local files of a text/uri-list (RFC 2483: one URI per line, '#' lines are comments)
+// or of an x-special/gnome-copied-files list (whose first line is "copy" or "cut").
+// std::nullopt when there is no URI, or one of them is not a local file.
+std::optional<QList<QUrl>> parseFileList(const QByteArray& bytes);
+
+// A text/uri-list of local files, CRLF-terminated lines.
+QByteArray uriList(const QList<QUrl>& urls);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The user's folders. Thread-safe (values fixed at construction).
+class Paths {
+  public:
+    virtual ~Paths() = default;
+
+    // The Application Support folder: $XDG_DATA_HOME, else ~/.local/share.
+    // Empty when neither can be determined.
+    virtual QString applicationSupport() = 0;
+
+    // The private runtime folder: $XDG_RUNTIME_DIR when it is set and private to the user.
+    // Empty when there is none; callers then keep no runtime files.
+    virtual QString runtimeDirectory() = 0;
+};

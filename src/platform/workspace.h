@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+// A running application as the workspace sees it.
+struct RunningApplication {
+    qint64 processIdentifier = -1;
+    QString bundleIdentifier;  // stable reverse-DNS or desktop-file id; empty when unknown
+    QString localizedName;     // display name; empty when unknown
+
+    bool operator==(const RunningApplication&) const = default;
+};
+
+// This application's own bundle identifier.
+inline constexpr char kOwnBundleIdentifier[] = "com.dovrane.tarnel.lite";
+
+// The desktop's applications: which one is in front, and settings addresses.
+// All methods run on the main thread.
+class Workspace {
+  public:
+    virtual ~Workspace() = default;
+
+    // The application owning the active window. std::nullopt when no window is active,
+    // the window manager does not say, or the window's process cannot be identified.
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+
+    // This process: its pid, kOwnBundleIdentifier and "Tarnel". Never fails.
+    virtual RunningApplication currentApplication() = 0;
+
+    // True when the process no longer exists (also for pid <= 0).
+    virtual bool isTerminated(qint64 pid) = 0;
+
+    // Opens a system settings address (accessibility, input monitoring). False when the
+    // desktop has nothing to open for it; nothing happens then.
+    virtual bool openSettingsAddress(const QString& address) = 0;
+
+    // Calls handler on the main thread whenever another application becomes frontmost
+    // (the active window moves to a different application). One handler; an empty function
+    // removes it.
+    virtual void setActivationHandler(std::function<void()> handler) = 0;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSet>
+#include <QStringList>
+
+#include "platform/workspace.h"
+
+// An in-memory workspace: the frontmost application is whatever the test sets, and
+// activate() calls the activation handler as the desktop would.
+class FakeWorkspace : public Workspace {
+  public:
+    // Makes app frontmost (std::nullopt: nothing in front) and tells the handler.
+    void activate(std::optional<RunningApplication> app) {
+        front_ = std::move(app);
+        if (handler_) handler_();
+    }
+    // Sets the frontmost application without telling the handler.
+    void setFrontmost(std::optional<RunningApplication> app) { front_ = std::move(app); }
+    void terminate(qint64 pid) { terminated_.insert(pid); }
+    // Whether openSettingsAddress succeeds.
+    void setCanOpenSettings(bool can) { canOpen_ = can; }
+    const QStringList& openedAddresses() const { return opened_; }
+    bool hasActivationHandler() const { return bool(handler_); }
+
+    std::optional<RunningApplication> frontmostApplication() override { return front_; }
+    RunningApplication currentApplication() override { return self_; }
+    bool isTerminated(qint64 pid) override { return pid <= 0 || terminated_.contains(pid); }
+    bool openSettingsAddress(const QString& address) override {
+        opened_.append(address);
+        return canOpen_;
+    }
+    void setActivationHandler(std::function<void()> handler) override {
+        handler_ = std::move(handler);
+    }
+
+    RunningApplication self_{4242, kOwnBundleIdentifier, QStringLiteral("Tarnel")};
+
+  private:
+    std::optional<RunningApplication> front_;
+    QSet<qint64> terminated_;
+    bool canOpen_ = true;
+    QStringList opened_;
+    std::function<void()> handler_;
+};
