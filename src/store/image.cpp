@@ -1,0 +1,154 @@
+#include "store/image.h"
+
+#include <mutex>
+
+// GLib names a struct member "signals", which Qt defines as a keyword.
+#undef signals
+#include <vips/vips.h>
+
+namespace {
+
+constexpr int kIconPixels = 80;
+
+// Starts libvips once per process: no operation cache (every call decodes
+// fresh bytes, so a cache would only hold memory) and every loader blocked
+// except the seven formats the clipboard brings.
+bool vipsReady() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] {
+        if (vips_init("tarnel") != 0) return;
+        vips_cache_set_max(0);
+        vips_cache_set_max_mem(0);
+        vips_operation_block_set("VipsForeignLoad", TRUE);
+        for (const char* allowed :
+             {"VipsForeignLoadPng", "VipsForeignLoadJpeg", "VipsForeignLoadTiff",
+              "VipsForeignLoadWebp", "VipsForeignLoadNsgif", "VipsForeignLoadHeif"}) {
+            vips_operation_block_set(allowed, FALSE);
+        }
+        ready = true;
+    });
+    return ready;
+}
+
+// Owns one reference to a VipsImage.
+struct Ref {
+    VipsImage* image = nullptr;
+    Ref() = default;
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() { reset(); }
+    void reset() {
+        if (image) g_object_unref(image);
+        image = nullptr;
+    }
+    VipsImage** out() {
+        reset();
+        return &image;
+    }
+};
+
+// Replaces `ref`'s image by the result of one step, keeping the old one on
+// failure so the caller only has to check the status.
+template <typename Step>
+bool apply(Ref& ref, Step step) {
+    VipsImage* next = nullptr;
+    if (step(ref.image, &next) != 0) return false;
+    ref.reset();
+    ref.image = next;
+    return true;
+}
+
+// The shrunk, oriented image as 8-bit sRGB (1 to 4 bands), still lazy.
+bool shrink(const QByteArray& bytes, int maxPixelSize, Ref& thumb, QSize* outSize) {
+    if (outSize) *outSize = QSize(0, 0);
+    if (bytes.isEmpty() || maxPixelSize <= 0 || !vipsReady()) return false;
+    const void* buffer = bytes.constData();
+    const size_t length = static_cast<size_t>(bytes.size());
+
+    // Header only: the loaders read the size without decoding pixels.
+    Ref header;
+    header.image =
+        vips_image_new_from_buffer(buffer, length, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (!header.image) {
+        vips_error_clear();
+        return false;
+    }
+    const qint64 width = vips_image_get_width(header.image);
+    const qint64 height = vips_image_get_height(header.image);
+    if (width <= 0 || height <= 0 || width * height > kMaxImagePixels) return false;
+    int orientation = 0;
+    if (vips_image_get_typeof(header.image, VIPS_META_ORIENTATION) != 0 &&
+        vips_image_get_int(header.image, VIPS_META_ORIENTATION, &orientation) != 0) {
+        orientation = 0;
+    }
+    header.reset();
+
+    // A truncated file is an error rather than a half-grey picture.
+    if (vips_thumbnail_buffer(const_cast<void*>(buffer), length, thumb.out(), maxPixelSize,
+                              "height", maxPixelSize, "size", VIPS_SIZE_DOWN, "option_string",
+                              "fail_on=truncated", nullptr) != 0) {
+        vips_error_clear();
+        return false;
+    }
+    const bool srgb = apply(thumb, [](VipsImage* in, VipsImage** out) {
+        return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
+    });
+    const bool eightBit = srgb && (vips_image_get_format(thumb.image) == VIPS_FORMAT_UCHAR ||
+                                   apply(thumb, [](VipsImage* in, VipsImage** out) {
+                                       return vips_cast_uchar(in, out, nullptr);
+                                   }));
+    if (!eightBit) {
+        vips_error_clear();
+        return false;
+    }
+    if (outSize) {
+        *outSize =
+            orientation > 4 ? QSize(int(height), int(width)) : QSize(int(width), int(height));
+    }
+    return true;
+}
+
+}  // namespace
+
+QImage makeThumbnail(const QByteArray& bytes, int maxPixelSize, QSize* outSize) {
+    Ref thumb;
+    if (!shrink(bytes, maxPixelSize, thumb, outSize)) return {};
+    if (vips_image_get_bands(thumb.image) == 3 && !apply(thumb, [](VipsImage* in, VipsImage** out) {
+            return vips_addalpha(in, out, nullptr);
+        })) {
+        vips_error_clear();
+        if (outSize) *outSize = QSize(0, 0);
+        return {};
+    }
+    // sRGB with alpha is 4 bands here; anything else is not a picture we show.
+    size_t length = 0;
+    void* pixels = vips_image_get_bands(thumb.image) == 4
+                       ? vips_image_write_to_memory(thumb.image, &length)
+                       : nullptr;
+    const int width = vips_image_get_width(thumb.image);
+    const int height = vips_image_get_height(thumb.image);
+    if (!pixels || length != size_t(width) * size_t(height) * 4) {
+        g_free(pixels);
+        vips_error_clear();
+        if (outSize) *outSize = QSize(0, 0);
+        return {};
+    }
+    QImage image(static_cast<const uchar*>(pixels), width, height, width * 4,
+                 QImage::Format_RGBA8888, g_free, pixels);
+    return image;
+}
+
+QByteArray iconPNG(const QByteArray& bytes) {
+    Ref thumb;
+    if (!shrink(bytes, kIconPixels, thumb, nullptr)) return {};
+    void* png = nullptr;
+    size_t length = 0;
+    if (vips_pngsave_buffer(thumb.image, &png, &length, "strip", TRUE, nullptr) != 0) {
+        vips_error_clear();
+        return {};
+    }
+    QByteArray result(static_cast<const char*>(png), qsizetype(length));
+    g_free(png);
+    return result;
+}

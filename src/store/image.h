@@ -1,0 +1,26 @@
+// Downscaled decoding of image bytes on libvips, for the icons stored with
+// image items and for previews. Only PNG, JPEG, TIFF, WebP, GIF, HEIC and
+// AVIF are decoded; every other libvips loader is blocked. The header is read
+// first: an image over 40,000,000 pixels is refused before any pixel is
+// decoded, and pixels are only ever decoded shrunk, never enlarged.
+// Safe on any thread.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+// Largest image, in pixels (width × height), that is ever decoded.
+inline constexpr qint64 kMaxImagePixels = 40'000'000;
+
+// Decodes `bytes` into an RGBA image whose longer side is at most
+// `maxPixelSize` (an image already smaller keeps its size), with its EXIF
+// orientation applied. `outSize`, when given, receives the displayed pixel
+// size of the full image (width and height swapped for a quarter-turn
+// orientation), or 0 × 0 on failure. Returns a null image when the bytes are
+// empty, not one of the seven formats, truncated, or over the pixel limit.
+QImage makeThumbnail(const QByteArray& bytes, int maxPixelSize, QSize* outSize = nullptr);
+
+// PNG bytes (no metadata) of an icon whose longer side is at most 80 pixels;
+// an empty array when `bytes` cannot be decoded under the rules above.
+QByteArray iconPNG(const QByteArray& bytes);

@@ -1,0 +1,242 @@
+#include "store/memory.h"
+
+#include <sys/stat.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+
+#include "store/image.h"
+#include "store/text.h"
+
+namespace {
+
+constexpr const char* kSchemaSql =
+    "PRAGMA foreign_keys=ON;PRAGMA secure_delete=ON;PRAGMA temp_store=MEMORY;"
+    "PRAGMA cache_size=-512;"
+    "CREATE TABLE IF NOT EXISTS clip(id INTEGER PRIMARY KEY AUTOINCREMENT, k INTEGER, "
+    "name TEXT, source TEXT, created REAL, pinned INTEGER NOT NULL DEFAULT 0, "
+    "digest BLOB UNIQUE, search TEXT, format TEXT, size INTEGER, icon BLOB, data BLOB);"
+    "CREATE TABLE IF NOT EXISTS ocr(id INTEGER PRIMARY KEY REFERENCES clip(id) "
+    "ON DELETE CASCADE, words TEXT);"
+    "CREATE INDEX IF NOT EXISTS recent ON clip(pinned DESC,created DESC);";
+constexpr const char* kPurgeSql = "DELETE FROM clip WHERE pinned=0 AND created < unixepoch()-86400";
+constexpr const char* kInsertSql =
+    "INSERT INTO clip(k,name,source,created,digest,search,format,size,icon,data) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?) ON CONFLICT(digest) DO UPDATE SET "
+    "created=excluded.created,source=excluded.source,search=excluded.search";
+constexpr const char* kCountSql = "SELECT count(*) FROM clip";
+constexpr const char* kTotalSql = "SELECT coalesce(sum(size),0) FROM clip";
+constexpr const char* kEvictSql =
+    "DELETE FROM clip WHERE id=(SELECT id FROM clip WHERE pinned=0 ORDER BY created,id LIMIT 1)";
+constexpr const char* kSurvivedSql = "SELECT 1 FROM clip WHERE digest=?";
+constexpr const char* kNextImageSql =
+    "SELECT id FROM clip WHERE k=3 AND id NOT IN (SELECT id FROM ocr) ORDER BY created DESC "
+    "LIMIT 1";
+constexpr const char* kIndexSql =
+    "INSERT OR REPLACE INTO ocr SELECT id,?2 FROM clip WHERE id=?1 AND k=3";
+constexpr const char* kFindSql =
+    "SELECT id,k,name,source,created,pinned,size FROM clip WHERE (?1=0 OR ?1=k OR (?1=5 AND "
+    "pinned=1)) AND (?2='' OR instr(search,?2)>0 OR (?3 AND k=3 AND id IN (SELECT id FROM ocr "
+    "WHERE instr(words,?2)>0))) AND (pinned=1 OR created>=unixepoch()-86400) ORDER BY pinned "
+    "DESC,created DESC,id DESC";
+constexpr const char* kLoadIconSql = "SELECT icon,format FROM clip WHERE id=?";
+constexpr const char* kLoadDataSql = "SELECT data,format FROM clip WHERE id=?";
+
+constexpr qsizetype kTitleUnits = 200;
+constexpr qsizetype kSearchUnits = 8192;
+
+// One prepared statement, finalised when it goes out of scope.
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    explicit operator bool() const { return stmt != nullptr; }
+    sqlite3_stmt* get() const { return stmt; }
+    int step() { return sqlite3_step(stmt); }
+
+  private:
+    sqlite3_stmt* stmt = nullptr;
+};
+
+bool isNewline(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+// The title shown in the list: cut to 200 units, one line.
+QString listTitle(const QString& title) {
+    QString line = clipText(title, kTitleUnits);
+    for (QChar& c : line) {
+        if (isNewline(c)) c = u' ';
+    }
+    return line;
+}
+
+int bindBlob(sqlite3_stmt* stmt, int index, const QByteArray& bytes) {
+    return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                               SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+std::unique_ptr<Memory> Memory::initAt(const QString& path) {
+    const QByteArray file = path.toUtf8();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    if (path != QLatin1String(":memory:")) chmod(file.constData(), S_IRUSR | S_IWUSR);
+    // The script only reads the file until it knows the schema, so a file that
+    // is not a database fails here without a byte written to it.
+    if (sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<Memory> memory(new Memory(db));
+    memory->purge();
+    return memory;
+}
+
+Memory::~Memory() {
+    sqlite3_close(db);
+}
+
+bool Memory::exec(const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool Memory::purge() {
+    return exec(kPurgeSql);
+}
+
+qint64 Memory::number(const char* sql) {
+    Statement stmt(db, sql);
+    if (!stmt || stmt.step() != SQLITE_ROW) return -1;
+    return sqlite3_column_int64(stmt.get(), 0);
+}
+
+bool Memory::change(const char* sql, qint64 item) {
+    Statement stmt(db, sql);
+    if (!stmt) return false;
+    sqlite3_bind_int64(stmt.get(), 1, item);
+    return stmt.step() == SQLITE_DONE;
+}
+
+bool Memory::save(const QByteArray& data, int kind, const QString& title, const QString& format,
+                  const QString& source) {
+    const qint64 limit = kind == kImageItem ? kMaxImageBytes : kMaxOtherBytes;
+    if (data.isEmpty() || data.size() > limit || title.isEmpty()) return false;
+    QByteArray icon;
+    if (kind == kImageItem) {
+        icon = iconPNG(data);
+        if (icon.isEmpty()) return false;
+    }
+    const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    if (!exec("BEGIN IMMEDIATE")) return false;
+
+    bool stored = false;
+    {
+        Statement insert(db, kInsertSql);
+        if (insert) {
+            sqlite3_stmt* s = insert.get();
+            const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+            const QString searched = source + u' ' + clipText(title, kSearchUnits);
+            sqlite3_bind_int(s, 1, kind);
+            bindText(s, 2, listTitle(title));
+            bindText(s, 3, source);
+            sqlite3_bind_double(s, 4, now);
+            bindBlob(s, 5, digest);
+            bindText(s, 6, searchKey(searched));
+            bindText(s, 7, format);
+            sqlite3_bind_int64(s, 8, data.size());
+            if (kind == kImageItem) bindBlob(s, 9, icon);
+            bindBlob(s, 10, data);
+            stored = insert.step() == SQLITE_DONE;
+        }
+    }
+    bool fits = stored && purge();
+    while (fits) {
+        const qint64 count = number(kCountSql);
+        const qint64 total = number(kTotalSql);
+        if (count < 0 || total < 0) {
+            fits = false;
+        } else if (count <= kMaxItems && total <= kMaxTotalBytes) {
+            break;
+        } else {
+            // Nothing deleted means only pinned items are left: it cannot fit.
+            fits = exec(kEvictSql) && sqlite3_changes(db) > 0;
+        }
+    }
+    if (fits) {
+        Statement survived(db, kSurvivedSql);
+        fits = survived && bindBlob(survived.get(), 1, digest) == SQLITE_OK &&
+               survived.step() == SQLITE_ROW;
+    }
+    if (fits && exec("COMMIT")) return true;
+    exec("ROLLBACK");
+    return false;
+}
+
+qint64 Memory::nextImage() {
+    return number(kNextImageSql);
+}
+
+bool Memory::indexImage(qint64 item, const QString& text) {
+    Statement stmt(db, kIndexSql);
+    if (!stmt) return false;
+    sqlite3_bind_int64(stmt.get(), 1, item);
+    bindText(stmt.get(), 2, searchKey(clipText(text, kSearchUnits)));
+    return stmt.step() == SQLITE_DONE;
+}
+
+QList<ItemRow> Memory::find(const QString& query, qint64 filter) {
+    return find(query, filter, false);
+}
+
+QList<ItemRow> Memory::find(const QString& query, qint64 filter, bool ocr) {
+    QList<ItemRow> rows;
+    Statement stmt(db, kFindSql);
+    if (!stmt) return rows;
+    sqlite3_stmt* s = stmt.get();
+    sqlite3_bind_int64(s, 1, filter);
+    bindText(s, 2, searchKey(query));
+    sqlite3_bind_int(s, 3, ocr ? 1 : 0);
+    while (stmt.step() == SQLITE_ROW) {
+        ItemRow row;
+        row.id = sqlite3_column_int64(s, 0);
+        row.kind = sqlite3_column_int(s, 1);
+        row.title = columnString(s, 2);
+        row.source = columnString(s, 3);
+        row.time = sqlite3_column_double(s, 4);
+        row.pin = sqlite3_column_int(s, 5);
+        row.size = sqlite3_column_int64(s, 6);
+        rows.append(row);
+    }
+    return rows;
+}
+
+std::optional<QByteArray> Memory::load(qint64 item, bool thumbnail, QString* format) {
+    Statement stmt(db, thumbnail ? kLoadIconSql : kLoadDataSql);
+    if (!stmt) return std::nullopt;
+    sqlite3_bind_int64(stmt.get(), 1, item);
+    if (stmt.step() != SQLITE_ROW) return std::nullopt;
+    const void* blob = sqlite3_column_blob(stmt.get(), 0);
+    const int length = sqlite3_column_bytes(stmt.get(), 0);
+    if (format) *format = columnString(stmt.get(), 1);
+    if (!blob || length <= 0) return QByteArray();
+    return QByteArray(static_cast<const char*>(blob), length);
+}
+
+void Memory::releaseCache() {
+    sqlite3_db_release_memory(db);
+}

@@ -1,0 +1,106 @@
+// The history of clipboard items: one SQLite database holding every saved
+// item with its data, an 80-pixel icon for images, a folded search text and
+// the text recognised in images.
+//
+// Rules kept here: unpinned items live 86400 seconds after their last save
+// (hidden at once, deleted by purge); at most 120 items and 33554432 bytes of
+// item data in all, pinned items included; the same bytes are stored once
+// (SHA-256 digest). A save is one transaction: it evicts the oldest unpinned
+// items to make room and leaves the database unchanged when it fails.
+//
+// Not thread-safe: one instance, used from the main thread only. Failures are
+// values (false, -1, nullopt, an empty list); nothing is thrown or logged.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <sqlite3.h>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Item kinds, stored in column `k`.
+enum ItemKind : int { kTextItem = 1, kLinkItem = 2, kImageItem = 3, kFilesItem = 4 };
+
+// List filters of Memory::find: 0 all kinds, 1 to 4 one kind, 5 pinned items.
+inline constexpr qint64 kAllItems = 0;
+inline constexpr qint64 kPinnedItems = 5;
+
+// Limits enforced by Memory::save.
+inline constexpr qint64 kMaxImageBytes = 16777216;
+inline constexpr qint64 kMaxOtherBytes = 8388608;
+inline constexpr qint64 kMaxItems = 120;
+inline constexpr qint64 kMaxTotalBytes = 33554432;
+
+// Statements the callers run through Memory::change (one parameter: the id)
+// or Memory::exec.
+inline constexpr const char* kTogglePinSql =
+    "UPDATE clip SET pinned=1-pinned,created=unixepoch() WHERE id=?";
+inline constexpr const char* kDeleteItemSql = "DELETE FROM clip WHERE id=?";
+inline constexpr const char* kClearHistorySql = "DELETE FROM clip WHERE pinned=0";
+inline constexpr const char* kForgetWordsSql = "DELETE FROM ocr";
+
+// One listed item. The store fills every field but `change`, and never uses
+// id 0. The panel's row for the clipboard's unsaved picture has id 0, no size
+// (left 0) and `change` set to the clipboard's change count; `change` being
+// set is what marks that row.
+struct ItemRow {
+    qint64 id = 0;
+    int kind = 0;
+    QString title;
+    QString source;
+    double time = 0;  // seconds since the Unix epoch
+    int pin = 0;      // 1 when pinned
+    qint64 size = 0;  // bytes of item data
+    std::optional<qint64> change;
+};
+
+class Memory {
+  public:
+    // Opens (creating when missing) the database at `path`, ":memory:" for an
+    // in-memory one: sets the file to mode 0600, runs the schema script and
+    // purges. nullptr when the file cannot be opened or is not a sound
+    // database; such a file is left as it was.
+    static std::unique_ptr<Memory> initAt(const QString& path);
+    ~Memory();
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+
+    // Runs SQL text (possibly several statements); true when all ran.
+    bool exec(const char* sql);
+    // Deletes expired unpinned items (and their recognised text).
+    bool purge();
+    // First column of the first row of a one-integer query; -1 when the query
+    // cannot be prepared or yields no row.
+    qint64 number(const char* sql);
+    // Runs a statement with the item id bound to parameter 1; true when it
+    // completed.
+    bool change(const char* sql, qint64 item);
+    // Stores an item: data of 1 to 16 MiB for images (which must decode to an
+    // icon), 1 to 8 MiB otherwise, and a non-empty title. The same data saved
+    // again keeps its row (id, kind, title, pin, icon, recognised text) and
+    // renews its time, source and search text. True when committed.
+    bool save(const QByteArray& data, int kind, const QString& title, const QString& format,
+              const QString& source);
+    // Id of the newest image without recognised text yet, or -1.
+    qint64 nextImage();
+    // Stores the recognised text of an image (cut and folded); true when the
+    // statement completed, also when the id is no longer an image.
+    bool indexImage(qint64 item, const QString& text);
+    // The list, pinned first, then newest, then higher id: items matching the
+    // filter whose search text contains the folded query (and, with `ocr`,
+    // images whose recognised text contains it), expired ones left out.
+    QList<ItemRow> find(const QString& query, qint64 filter);
+    QList<ItemRow> find(const QString& query, qint64 filter, bool ocr);
+    // The item's icon (`thumbnail`) or data, and its format into `format`.
+    // nullopt when there is no such item; empty bytes when the blob is NULL
+    // (the icon of anything but an image).
+    std::optional<QByteArray> load(qint64 item, bool thumbnail, QString* format = nullptr);
+    // Gives back the connection's cache memory.
+    void releaseCache();
+
+  private:
+    explicit Memory(sqlite3* db) : db(db) {}
+    sqlite3* db;
+};

@@ -1,0 +1,52 @@
+#include "store/text.h"
+
+#include <QTextBoundaryFinder>
+
+QString columnString(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    if (!text) return QStringLiteral("");
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+}
+
+int bindText(sqlite3_stmt* stmt, int index, const QString& text) {
+    if (text.isNull()) return sqlite3_bind_null(stmt, index);
+    const QByteArray bytes = text.toUtf8();
+    return sqlite3_bind_text(stmt, index, bytes.constData(), -1, SQLITE_TRANSIENT);
+}
+
+QString clipText(const QString& text, qsizetype limit) {
+    if (text.size() <= limit) return text;
+    if (limit <= 0) return QStringLiteral("");
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    clusters.setPosition(limit);
+    if (clusters.isAtBoundary()) return text.left(limit);
+    const qsizetype end = clusters.toNextBoundary();
+    return end < 0 ? text : text.left(end);
+}
+
+QString searchKey(const QString& text) {
+    // Decompose after lower-casing so every accent becomes a separate
+    // non-spacing mark; dropping those marks folds "ệ" to "e" and "ư" to "u".
+    const QString decomposed = text.toLower().normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        const QChar c = decomposed.at(i);
+        char32_t point = c.unicode();
+        const bool pair = c.isHighSurrogate() && i + 1 < decomposed.size() &&
+                          decomposed.at(i + 1).isLowSurrogate();
+        if (pair) point = QChar::surrogateToUcs4(c, decomposed.at(i + 1));
+        if (QChar::category(point) == QChar::Mark_NonSpacing) {
+            if (pair) ++i;
+            continue;
+        }
+        if (pair) {
+            folded.append(c).append(decomposed.at(++i));
+        } else {
+            // The stroke of "đ" is part of the letter, not a combining mark.
+            folded.append(point == 0x0111 ? QChar(u'd') : c);
+        }
+    }
+    folded = folded.normalized(QString::NormalizationForm_C);
+    return folded.isNull() ? QStringLiteral("") : folded;
+}

@@ -1,0 +1,27 @@
+// Text helpers shared by the history store and the panel: SQLite string
+// binding, the length cut that keeps composed characters whole, and the
+// folded search key. Plain functions without state; safe on any thread.
+#pragma once
+
+#include <sqlite3.h>
+#include <QString>
+
+// The UTF-8 text of `column` in the current row of `stmt`; the empty string
+// when the column is NULL.
+QString columnString(sqlite3_stmt* stmt, int column);
+
+// Binds the UTF-8 text of `text` (up to its first NUL) to the 1-based
+// parameter `index`, copied by SQLite. A null QString binds NULL. Returns
+// SQLite's status.
+int bindText(sqlite3_stmt* stmt, int index, const QString& text);
+
+// `text` itself when it has at most `limit` UTF-16 units; otherwise its prefix
+// up to the end of the grapheme cluster holding the limit-th unit, so a cut
+// never splits a surrogate pair, a letter from its combining marks or an
+// emoji sequence (the result may then be a few units longer than `limit`).
+QString clipText(const QString& text, qsizetype limit);
+
+// The folded form used for every stored search text and every query: lower
+// case (locale independent), diacritics removed, "đ" as "d". Never null, so
+// it can be bound as SQL text even for an empty input.
+QString searchKey(const QString& text);
