@@ -1,0 +1,15 @@
+#include "app/tarnel.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "panel/shelf.h"
+
+Tarnel::Tarnel(PlatformServices platform) : sys(platform) {}
+
+// The panel owns its views; deleting it releases them all.
+Tarnel::~Tarnel() {
+    delete panel.data();
+}

@@ -1,0 +1,5 @@
+#include "panel/shelf.h"
+
+Shelf::Shelf(QWidget* parent) : QWidget(parent) {}
+
+Canvas::Canvas(QWidget* parent) : QWidget(parent) {}
