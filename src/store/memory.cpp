@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 
 #include "store/image.h"
 #include "store/text.h"

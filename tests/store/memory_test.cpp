@@ -457,6 +457,12 @@ TEST_F(MemoryTest, LoadsDataOrIconWithItsFormat) {
     EXPECT_EQ(memory->load(image, false)->size(),
               memory->number("SELECT size FROM clip WHERE k=3"));
 
+    // Formats are data too.
+    const QString odd = QStringLiteral("x'); DROP TABLE clip; -- \"ĐƯỜNG\"");
+    ASSERT_TRUE(memory->save("odd", kTextItem, QStringLiteral("odd"), odd, QString()));
+    ASSERT_TRUE(memory->load(memory->number("SELECT max(id) FROM clip"), false, &format));
+    EXPECT_EQ(format, odd);
+
     EXPECT_FALSE(memory->load(999, true, &format).has_value());
     EXPECT_FALSE(memory->load(999, false).has_value());
 }
