@@ -1,4 +1,4 @@
-#include "key_names.h"
+#include "platform/key_names.h"
 
 #include <QStringList>
 

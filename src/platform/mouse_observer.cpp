@@ -1,6 +1,6 @@
-#include "mouse_observer.h"
+#include "platform/mouse_observer.h"
 
-#include "key_codes.h"
+#include "platform/key_codes.h"
 
 bool MouseEvent::isContextClick() const {
     return button == MouseButton::Right || (flags & kFlagControl);

@@ -1,0 +1,47 @@
+// A second X client for the keyboard end-to-end tests. It takes a grab, prints "ready" (or
+// "refused") and keeps it until its standard input closes or it is killed.
+//   x11_grab_client key MASK LETTER   passive grab of LETTER with exactly the X modifier MASK
+//   x11_grab_client keyboard          active grab of the whole keyboard
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+int main(int argc, char** argv) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) return 2;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    bool ok = false;
+    if (argc == 4 && std::strcmp(argv[1], "key") == 0) {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, xcb_keysym_t(argv[3][0]));
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        xcb_generic_error_t* error = xcb_request_check(
+            c, xcb_grab_key_checked(c, 1, root, uint16_t(std::atoi(argv[2])), code,
+                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        ok = code != 0 && !error;
+        std::free(error);
+    } else if (argc == 2 && std::strcmp(argv[1], "keyboard") == 0) {
+        xcb_grab_keyboard_reply_t* reply =
+            xcb_grab_keyboard_reply(c,
+                                    xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr);
+        ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+    } else {
+        return 2;
+    }
+    std::puts(ok ? "ready" : "refused");
+    std::fflush(stdout);
+    char buffer[64];
+    while (read(0, buffer, sizeof buffer) > 0) {
+    }
+    xcb_disconnect(c);
+    return ok ? 0 : 1;
+}
