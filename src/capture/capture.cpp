@@ -1,0 +1,166 @@
+#include "capture/capture.h"
+
+#include <algorithm>
+
+#include <QStringList>
+
+#include "capture/classify.h"
+#include "capture/privacy.h"
+#include "platform/pasteboard.h"
+#include "store/memory.h"
+
+namespace {
+
+// The name of the computer itself, for content whose application is unknown.
+const QString kPlatformSource = QStringLiteral("Linux");
+
+// A UTF-16 unit takes at most three UTF-8 bytes, so a string read as more
+// bytes than this is longer than kMaxTextUnits.
+constexpr qint64 kMaxStringBytes = 3 * kMaxTextUnits;
+
+// A list of file URLs larger than this cannot name 50 real paths.
+constexpr qint64 kMaxFileListBytes = 8388608;
+
+// What a capture saves.
+struct Capture {
+    QByteArray data;
+    int kind = 0;
+    QString title;
+    QString format;
+};
+
+template <size_t N>
+std::optional<QString> firstOffered(const QStringList& offered,
+                                    const std::array<QString, N>& list) {
+    for (const QString& type : list) {
+        if (offered.contains(type)) return type;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> readFiles(Pasteboard& pasteboard, Capture& item) {
+    const std::optional<QList<QUrl>> files = pasteboard.fileURLs(kMaxFileListBytes);
+    if (!files || files->isEmpty() || files->size() > kMaxFiles)
+        return QStringLiteral("Chọn từ 1 đến 50 tệp");
+    item.title = fileListTitle(*files);
+    item.data = fileListData(*files);
+    item.kind = kFilesItem;
+    item.format = QLatin1String(NSPasteboardTypeFileURL);
+    return std::nullopt;
+}
+
+std::optional<QString> readImage(Pasteboard& pasteboard, const QStringList& offered,
+                                 const QString& imageType, qint64 expected, Capture& item) {
+    QString type = imageType;
+    PasteboardError error = PasteboardError::None;
+    std::optional<QByteArray> data = pasteboard.data(type, kMaxCaptureImageBytes, &error);
+    const bool tooLarge = error == PasteboardError::TooLarge;
+    const QString tiff = QLatin1String(NSPasteboardTypeTIFF);
+    if (!tooLarge && (!data || data->isEmpty()) && type != tiff && offered.contains(tiff) &&
+        pasteboard.changeCount() == expected) {
+        type = tiff;
+        data = pasteboard.data(type, kMaxCaptureImageBytes, &error);
+    }
+    if (error == PasteboardError::TooLarge) return QStringLiteral("Ảnh lớn hơn 16 MB");
+    if (!data || data->isEmpty()) return QStringLiteral("Ứng dụng nguồn chưa trả ảnh");
+    if (data->size() > kMaxCaptureImageBytes) return QStringLiteral("Ảnh lớn hơn 16 MB");
+    const auto& types = imageTypes();
+    const auto position = std::find(types.begin(), types.end(), type);
+    if (position == types.end()) return QStringLiteral("Định dạng ảnh chưa hỗ trợ");
+    item.title =
+        imageTitle(QLatin1String(imageFormatNames[position - types.begin()]), data->size());
+    item.data = *data;
+    item.kind = kImageItem;
+    item.format = type;
+    return std::nullopt;
+}
+
+std::optional<QString> readText(Pasteboard& pasteboard, const QString& type, Capture& item) {
+    const QString tooLong = QStringLiteral("Văn bản dài quá 128 nghìn ký tự");
+    std::optional<QString> text;
+    if (type == QLatin1String(NSPasteboardTypeString) ||
+        type == QLatin1String(NSPasteboardTypeURL)) {
+        PasteboardError error = PasteboardError::None;
+        text = pasteboard.string(type, kMaxStringBytes, &error);
+        if (error == PasteboardError::TooLarge) return tooLong;
+    } else if (const std::optional<QByteArray> data = pasteboard.data(type, kMaxTextBytes)) {
+        text = decodeTextData(type, *data);
+    }
+    if (text && text->size() > kMaxTextUnits) return tooLong;
+    const QString trimmed = text ? text->trimmed() : QString();
+    if (trimmed.isEmpty()) return QStringLiteral("Không có văn bản để lưu");
+    if (looksSensitive(*text)) return QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm");
+    item.kind = textKind(trimmed);
+    item.data = text->toUtf8();
+    item.title = trimmed;
+    item.format = QLatin1String(NSPasteboardTypeString);
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::array<QString, 7>& imageTypes() {
+    static const std::array<QString, 7> types = {QLatin1String(NSPasteboardTypePNG),
+                                                 QLatin1String(kJpeg),
+                                                 QLatin1String(NSPasteboardTypeTIFF),
+                                                 QLatin1String(kWebP),
+                                                 QLatin1String(kGif),
+                                                 QLatin1String(kHeic),
+                                                 QLatin1String(kAvif)};
+    return types;
+}
+
+const std::array<QString, 9>& textTypes() {
+    static const std::array<QString, 9> types = {
+        QLatin1String(NSPasteboardTypeString),  QLatin1String(kUtf16ExternalPlainText),
+        QLatin1String(kUtf16PlainText),         QLatin1String(kPlainText),
+        QLatin1String(kDaringFireballMarkdown), QLatin1String(kPublicMarkdown),
+        QLatin1String(kTextMarkdown),           QLatin1String(NSPasteboardTypeRTF),
+        QLatin1String(NSPasteboardTypeURL)};
+    return types;
+}
+
+std::optional<QString> availableImageType(Pasteboard& pasteboard) {
+    return firstOffered(pasteboard.types(), imageTypes());
+}
+
+std::optional<QString> availableTextType(Pasteboard& pasteboard) {
+    return firstOffered(pasteboard.types(), textTypes());
+}
+
+std::optional<QString> capturePasteboard(Memory& store, Pasteboard& pasteboard,
+                                         const QString& source, qint64 expected, bool imagesOnly) {
+    const QString changed = QStringLiteral("Clipboard vừa thay đổi");
+    if (pasteboard.changeCount() != expected) return changed;
+    // Reading the clipboard is never blocked by the system on X11, so there is
+    // no access refusal to report here.
+    if (hasPrivateContent(pasteboard)) return QStringLiteral("Đã bỏ qua nội dung riêng tư");
+
+    const QStringList offered = pasteboard.types();
+    const std::optional<QString> imageType = firstOffered(offered, imageTypes());
+    const bool fileList = offered.contains(QLatin1String(NSPasteboardTypeFileURL));
+    if (imagesOnly && (!imageType || fileList)) return QStringLiteral("Không có ảnh để lưu");
+
+    Capture item;
+    std::optional<QString> refusal;
+    if (fileList) {
+        refusal = readFiles(pasteboard, item);
+    } else if (imageType) {
+        refusal = readImage(pasteboard, offered, *imageType, expected, item);
+    } else if (const std::optional<QString> textType = firstOffered(offered, textTypes())) {
+        refusal = readText(pasteboard, *textType, item);
+    } else {
+        return QStringLiteral("Clipboard trống hoặc định dạng chưa hỗ trợ");
+    }
+    if (refusal) return refusal;
+
+    if (pasteboard.changeCount() != expected) return changed;
+    const QString from = source.isEmpty() ? kPlatformSource : source;
+    if (!store.save(item.data, item.kind, item.title, item.format, from))
+        return QStringLiteral("Không lưu được · kiểm tra dung lượng và mục ghim");
+    return std::nullopt;
+}
+
+std::optional<QString> captureNow(Memory& store, Pasteboard& pasteboard, const QString& source) {
+    return capturePasteboard(store, pasteboard, source, pasteboard.changeCount(), false);
+}

@@ -1,0 +1,44 @@
+// The one routine that turns a pasteboard into a history item. Every capture
+// path ends here: it checks that the pasteboard is still the one the caller
+// saw, refuses private or unreadable content, picks the best representation,
+// classifies it as text, link, image or files, and saves it in the store.
+//
+// Main thread only: it reads the pasteboard and writes the store
+// synchronously. Only the chosen type's data is read, with its size limit
+// checked before reading; images are never decoded here.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <QString>
+
+class Memory;
+class Pasteboard;
+
+// Image types in order of preference, with their display names at the same
+// positions in imageFormatNames.
+const std::array<QString, 7>& imageTypes();
+inline constexpr std::array<const char*, 7> imageFormatNames = {"PNG", "JPEG", "TIFF", "WebP",
+                                                                "GIF", "HEIC", "AVIF"};
+
+// Text types in order of preference.
+const std::array<QString, 9>& textTypes();
+
+// The first type of imageTypes that the pasteboard offers, or std::nullopt.
+std::optional<QString> availableImageType(Pasteboard& pasteboard);
+
+// The first type of textTypes that the pasteboard offers, or std::nullopt.
+std::optional<QString> availableTextType(Pasteboard& pasteboard);
+
+// Saves the pasteboard's content in `store`. `source` names the application
+// it came from (the platform's name, "Linux", when null or empty); `expected`
+// is the change count the caller saw; with `imagesOnly` anything but an image
+// is refused. std::nullopt when the item was saved (or renewed, when the store
+// already held the same bytes); otherwise the Vietnamese message to show, and
+// nothing is written.
+std::optional<QString> capturePasteboard(Memory& store, Pasteboard& pasteboard,
+                                         const QString& source, qint64 expected, bool imagesOnly);
+
+// capturePasteboard with the pasteboard's current change count, any kind.
+std::optional<QString> captureNow(Memory& store, Pasteboard& pasteboard, const QString& source);

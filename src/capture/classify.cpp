@@ -1,0 +1,77 @@
+#include "capture/classify.h"
+
+#include <plist/plist.h>
+#include <QLocale>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QtEndian>
+
+#include "capture/rtf.h"
+#include "platform/pasteboard_types.h"
+#include "store/memory.h"
+
+std::optional<QString> decodeTextData(const QString& type, const QByteArray& data) {
+    if (data.isEmpty() || data.size() > kMaxTextBytes) return std::nullopt;
+    if (type == QLatin1String(NSPasteboardTypeRTF)) return rtfPlainText(data);
+    if (type == QLatin1String(kUtf16PlainText)) {
+        QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        return QString(decoder.decode(data));
+    }
+    if (type.startsWith(QLatin1String("public.utf16"))) {
+        QStringDecoder decoder(QStringConverter::Utf16, QStringConverter::Flag::Stateless);
+        return QString(decoder.decode(data));
+    }
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(data);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+int textKind(const QString& trimmed) {
+    const QString lowered = trimmed.toLower();
+    if (!lowered.startsWith(QLatin1String("http://")) &&
+        !lowered.startsWith(QLatin1String("https://")))
+        return kTextItem;
+    for (const QChar c : trimmed) {
+        if (c.isSpace()) return kTextItem;
+    }
+    return kLinkItem;
+}
+
+QString byteCountText(qint64 bytes) {
+    // Whole kilobytes, one decimal for megabytes, two above, as file sizes
+    // are usually shown.
+    const int precision = bytes < 1000000 ? 0 : bytes < 1000000000 ? 1 : 2;
+    return QLocale(QLocale::Vietnamese)
+        .formattedDataSize(bytes, precision, QLocale::DataSizeSIFormat);
+}
+
+QString imageTitle(const QString& formatName, qint64 bytes) {
+    return QStringLiteral("Ảnh %1 · %2").arg(formatName, byteCountText(bytes));
+}
+
+QString fileListTitle(const QList<QUrl>& files) {
+    QStringList names;
+    for (const QUrl& file : files) {
+        QString path = file.path();
+        while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+        const qsizetype slash = path.lastIndexOf(u'/');
+        names.append(path.size() > 1 && slash >= 0 ? path.mid(slash + 1) : path);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QByteArray fileListData(const QList<QUrl>& files) {
+    plist_t array = plist_new_array();
+    for (const QUrl& file : files) {
+        plist_array_append_item(array, plist_new_string(file.toEncoded().constData()));
+    }
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(array, &bytes, &length);
+    plist_free(array);
+    if (!bytes) return {};
+    QByteArray data(bytes, qsizetype(length));
+    plist_to_bin_free(bytes);
+    return data;
+}

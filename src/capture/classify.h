@@ -1,0 +1,48 @@
+// The pure steps of turning clipboard content into a history item: decoding
+// text bytes by type, telling a link from text, and building the titles and
+// the data of image and file-list items. No state; safe on any thread.
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// Text bytes are decoded only when they hold 1 to this many bytes.
+inline constexpr qint64 kMaxTextBytes = 1048576;
+// Longest accepted text, in UTF-16 units.
+inline constexpr qsizetype kMaxTextUnits = 131072;
+// Largest accepted image data.
+inline constexpr qint64 kMaxCaptureImageBytes = 16777216;
+// A file-list item names 1 to this many files.
+inline constexpr qsizetype kMaxFiles = 50;
+
+// The string held by the bytes of a text type read as data (every text type
+// but NSPasteboardTypeString and NSPasteboardTypeURL): RTF through its plain
+// text, "public.utf16-plain-text" as UTF-16 little-endian, any other
+// "public.utf16…" type as UTF-16 with byte-order-mark detection (host order
+// without a mark), everything else as strict UTF-8. std::nullopt when the
+// data is empty, over kMaxTextBytes, or not decodable.
+std::optional<QString> decodeTextData(const QString& type, const QByteArray& data);
+
+// The item kind of a text whose ends are already trimmed: kLinkItem when its
+// lower-cased form begins with "http://" or "https://" and it holds no white
+// space or line break; kTextItem otherwise.
+int textKind(const QString& trimmed);
+
+// A byte count in decimal units with the Vietnamese decimal comma, as
+// "245 kB", "1,2 MB", "2,35 GB".
+QString byteCountText(qint64 bytes);
+
+// "Ảnh PNG · 245 kB": the image format's display name and its byte count.
+QString imageTitle(const QString& formatName, qint64 bytes);
+
+// The files' last path components joined by ", " (percent-decoded; a
+// directory's trailing slash does not count).
+QString fileListTitle(const QList<QUrl>& files);
+
+// A binary property list (bplist00) holding the array of the files' absolute
+// URL strings, in order. Empty on failure.
+QByteArray fileListData(const QList<QUrl>& files);

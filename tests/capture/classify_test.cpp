@@ -1,0 +1,114 @@
+#include "capture/classify.h"
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+#include <QtEndian>
+
+#include "store/memory.h"
+
+namespace {
+
+QByteArray utf16Bytes(const QString& text, bool bigEndian) {
+    QByteArray bytes;
+    for (const QChar c : text) {
+        char pair[2];
+        if (bigEndian)
+            qToBigEndian<quint16>(c.unicode(), pair);
+        else
+            qToLittleEndian<quint16>(c.unicode(), pair);
+        bytes.append(pair, 2);
+    }
+    return bytes;
+}
+
+const QString kVietnamese = QStringLiteral("Tiếng Việt");
+
+TEST(DecodeTextData, DecodesUtf16ByType) {
+    const QByteArray little = utf16Bytes(kVietnamese, false);
+    const QByteArray big = utf16Bytes(kVietnamese, true);
+    EXPECT_EQ(decodeTextData(QStringLiteral("public.utf16-plain-text"), little), kVietnamese);
+    // Byte-order mark detection, host order (little-endian here) without one.
+    const QString external = QStringLiteral("public.utf16-external-plain-text");
+    EXPECT_EQ(decodeTextData(external, "\xFE\xFF" + big), kVietnamese);
+    EXPECT_EQ(decodeTextData(external, "\xFF\xFE" + little), kVietnamese);
+    EXPECT_EQ(decodeTextData(external, little), kVietnamese);
+}
+
+TEST(DecodeTextData, DecodesUtf8StrictlyAndRtf) {
+    EXPECT_EQ(decodeTextData(QStringLiteral("public.plain-text"), kVietnamese.toUtf8()),
+              kVietnamese);
+    EXPECT_EQ(decodeTextData(QStringLiteral("text/markdown"), "# a"), QStringLiteral("# a"));
+    EXPECT_FALSE(decodeTextData(QStringLiteral("public.plain-text"), "ok \xFF\xFE").has_value());
+    EXPECT_FALSE(decodeTextData(QStringLiteral("public.markdown"), "\xC3").has_value());
+    EXPECT_EQ(decodeTextData(QStringLiteral("public.rtf"), "{\\rtf1 Vi\\u7879?t}"),
+              QStringLiteral("Việt"));
+}
+
+TEST(DecodeTextData, DecodesOneByteToOneMebibyte) {
+    const QString type = QStringLiteral("public.plain-text");
+    EXPECT_FALSE(decodeTextData(type, QByteArray()).has_value());
+    EXPECT_EQ(decodeTextData(type, "a"), QStringLiteral("a"));
+    EXPECT_EQ(decodeTextData(type, QByteArray(1048576, 'a'))->size(), 1048576);
+    EXPECT_FALSE(decodeTextData(type, QByteArray(1048577, 'a')).has_value());
+    EXPECT_FALSE(decodeTextData(QStringLiteral("public.utf16-plain-text"), QByteArray(1048578, 'a'))
+                     .has_value());
+}
+
+TEST(TextKind, TellsLinksFromText) {
+    const struct {
+        const char* text;
+        int kind;
+    } cases[] = {
+        {"https://example.com", kLinkItem},
+        {"http://example.com/a?b=c", kLinkItem},
+        {"HTTPS://EXAMPLE.COM/PATH", kLinkItem},
+        {"https://example.com xem thử", kTextItem},
+        {"https://example.com\nhttps://example.org", kTextItem},
+        {"https://example.com\u00A0x", kTextItem},
+        {"ftp://example.com", kTextItem},
+        {"example.com", kTextItem},
+        {"https:/example.com", kTextItem},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(textKind(QString::fromUtf8(c.text)), c.kind) << c.text;
+    }
+}
+
+TEST(ImageTitle, UsesDecimalUnitsAndTheVietnameseComma) {
+    EXPECT_EQ(byteCountText(999), QStringLiteral("999 byte"));
+    EXPECT_EQ(byteCountText(245000), QStringLiteral("245 kB"));
+    EXPECT_EQ(byteCountText(1234567), QStringLiteral("1,2 MB"));
+    EXPECT_EQ(byteCountText(16777216), QStringLiteral("16,8 MB"));
+    EXPECT_EQ(imageTitle(QStringLiteral("PNG"), 245000), QStringLiteral("Ảnh PNG · 245 kB"));
+}
+
+const QList<QUrl> kFiles = {QUrl(QStringLiteral("file:///home/an/B%C3%A1o%20c%C3%A1o.pdf")),
+                            QUrl(QStringLiteral("file:///home/an/Ảnh/")),
+                            QUrl(QStringLiteral("file:///"))};
+
+TEST(FileList, TitleJoinsTheLastPathComponents) {
+    EXPECT_EQ(fileListTitle(kFiles), QStringLiteral("Báo cáo.pdf, Ảnh, /"));
+}
+
+TEST(FileList, DataIsABinaryPropertyListOfTheAbsoluteUrls) {
+    const QByteArray data = fileListData(kFiles);
+    ASSERT_TRUE(data.startsWith("bplist00"));
+    plist_t root = nullptr;
+    plist_from_bin(data.constData(), uint32_t(data.size()), &root);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(plist_get_node_type(root), PLIST_ARRAY);
+    ASSERT_EQ(plist_array_get_size(root), 3u);
+    QStringList strings;
+    for (uint32_t i = 0; i < 3; ++i) {
+        char* value = nullptr;
+        plist_get_string_val(plist_array_get_item(root, i), &value);
+        strings.append(QString::fromUtf8(value));
+        free(value);
+    }
+    plist_free(root);
+    EXPECT_EQ(strings, QStringList({QStringLiteral("file:///home/an/B%C3%A1o%20c%C3%A1o.pdf"),
+                                    QStringLiteral("file:///home/an/%E1%BA%A2nh/"),
+                                    QStringLiteral("file:///")}));
+}
+
+}  // namespace
