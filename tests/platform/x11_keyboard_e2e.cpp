@@ -224,6 +224,46 @@ TEST_F(KeyboardE2E, CombinationHeldByAnotherClientFailsLeavingNothingGrabbed) {
     EXPECT_NE(ref, 0u);
 }
 
+TEST_F(KeyboardE2E, HotKeysAndKeyCodesFollowAKeyboardMappingChange) {
+    focusEdit();
+    Display display;
+    const xcb_keycode_t v = display.keycode('v'), b = display.keycode('b');
+    ASSERT_TRUE(v && b);
+    auto setKeys = [&](const char* onV, const char* onB) {
+        return QProcess::execute("xmodmap", {"-e", QString("keycode %1 = %2").arg(v).arg(onV), "-e",
+                                             QString("keycode %1 = %2").arg(b).arg(onB)});
+    };
+    // Whatever happens, the next tests get the usual keyboard back.
+    std::unique_ptr<void, std::function<void(void*)>> restore(
+        &display, [&](void*) { setKeys("v V", "b B"); });
+    X11HotKeys keys;
+    X11KeyObserver observer;
+    int presses = 0;
+    std::vector<KeyEvent> events;
+    keys.setHandler([&](HotKeyId) { ++presses; });
+    observer.setHandler([&](const KeyEvent& e) { events.push_back(e); });
+    ASSERT_TRUE(observer.enable());
+    HotKeyRef ref = 0;
+    ASSERT_TRUE(
+        keys.registerHotKey(kKeyCodeV, kControlKey | kShiftKey, {kHotKeySignature, 1}, &ref));
+    const uint16_t mask = *x11HotKeyMask(kControlKey | kShiftKey, display.map);
+
+    ASSERT_EQ(setKeys("b B", "v V"), 0);  // V now sits where B was
+    EXPECT_TRUE(waitFor([&] { return display.keyIsFree(v, mask) && !display.keyIsFree(b, mask); }))
+        << "the grab did not move to the key now labelled V";
+    xdotool({"key", "super+shift+v"});
+    EXPECT_TRUE(waitFor([&] { return presses == 1; }));
+    events.clear();
+    xdotool({"key", "v"});
+    EXPECT_TRUE(waitFor([&] { return !events.empty(); }));
+    if (!events.empty()) EXPECT_EQ(events[0].keyCode, kKeyCodeV);
+
+    ASSERT_EQ(setKeys("v V", "b B"), 0);
+    EXPECT_TRUE(waitFor([&] { return !display.keyIsFree(v, mask) && display.keyIsFree(b, mask); }));
+    xdotool({"key", "super+shift+v"});
+    EXPECT_TRUE(waitFor([&] { return presses == 2; }));
+}
+
 TEST_F(KeyboardE2E, ObservesCopyKeystrokesTypedIntoAWindow) {
     focusEdit();
     X11KeyObserver observer;
