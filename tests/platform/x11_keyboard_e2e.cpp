@@ -375,6 +375,15 @@ TEST_F(KeyboardE2E, GrabProbeSeesAnotherClientsGrabButNotOurOwnHotKey) {
         ASSERT_EQ(grabber.answer(), "ready");
         EXPECT_TRUE(secure.probeKeyboardGrab());
         EXPECT_TRUE(secure.lastKeyboardGrab());
+        // The key observer still sees the keys the grabbing client takes.
+        X11KeyObserver observer;
+        bool sawCopy = false;
+        observer.setHandler([&](const KeyEvent& e) {
+            sawCopy |= e.keyCode == kKeyCodeC && e.flags == kFlagCommand;
+        });
+        ASSERT_TRUE(observer.enable());
+        xdotool({"key", "ctrl+c"});
+        EXPECT_TRUE(waitFor([&] { return sawCopy; }));
     }
     EXPECT_TRUE(waitFor([&] { return !secure.probeKeyboardGrab(); }));
     EXPECT_FALSE(secure.lastKeyboardGrab());
