@@ -51,5 +51,5 @@ bool isSecureRole(const QString& role);
 // True when the text looks like a private key, a service token, a credential
 // assignment, a bearer credential, a one-time code, a bare 4-to-8-digit code,
 // a card number, or an address carrying a password. The pattern is compiled
-// once per process; safe on any thread.
+// once, on first use, and kept for the life of the process.
 bool looksSensitive(const QString& text);

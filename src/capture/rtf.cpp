@@ -13,42 +13,40 @@ namespace {
 constexpr size_t kMaxDepth = 256;
 
 // Destinations whose text is not part of the document body.
-constexpr std::string_view kSkippedDestinations[] = {
-    "fonttbl",
-    "colortbl",
-    "stylesheet",
-    "info",
-    "pict",
-    "object",
-    "objdata",
-    "themedata",
-    "colorschememapping",
-    "latentstyles",
-    "datastore",
-    "xmlnstbl",
-    "listtable",
-    "listoverridetable",
-    "rsidtbl",
-    "generator",
-    "filetbl",
-    "revtbl",
-    "header",
-    "headerl",
-    "headerr",
-    "headerf",
-    "footer",
-    "footerl",
-    "footerr",
-    "footerf",
-    "footnote",
-    "shppict",
-    "nonshppict",
-    "fldinst",
-    "bkmkstart",
-    "bkmkend",
-    "pgdsctbl",
-    "listtext",
-};
+// (List text, the fallback rendering of bullets and numbers, is kept.)
+constexpr std::string_view kSkippedDestinations[] = {"fonttbl",
+                                                     "colortbl",
+                                                     "stylesheet",
+                                                     "info",
+                                                     "pict",
+                                                     "object",
+                                                     "objdata",
+                                                     "themedata",
+                                                     "colorschememapping",
+                                                     "latentstyles",
+                                                     "datastore",
+                                                     "xmlnstbl",
+                                                     "listtable",
+                                                     "listoverridetable",
+                                                     "rsidtbl",
+                                                     "generator",
+                                                     "filetbl",
+                                                     "revtbl",
+                                                     "header",
+                                                     "headerl",
+                                                     "headerr",
+                                                     "headerf",
+                                                     "footer",
+                                                     "footerl",
+                                                     "footerr",
+                                                     "footerf",
+                                                     "footnote",
+                                                     "shppict",
+                                                     "nonshppict",
+                                                     "fldinst",
+                                                     "bkmkstart",
+                                                     "bkmkend",
+                                                     "pgdsctbl"};
 
 bool isSkippedDestination(std::string_view word) {
     return std::find(std::begin(kSkippedDestinations), std::end(kSkippedDestinations), word) !=
@@ -286,7 +284,7 @@ class Reader {
         if (state.skip) return;
         if (word == "u" && hasNumber) {
             long long value = number < 0 ? number + 65536 : number;
-            if (value >= 0 && value <= 0xFFFF) appendUnit(char16_t(value));
+            if (value > 0 && value <= 0xFFFF) appendUnit(char16_t(value));
             pendingSkip = state.unicodeSkip;
             return;
         }

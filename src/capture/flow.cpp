@@ -1,0 +1,111 @@
+// Saving what is on the clipboard now, and telling the user how a capture went: in the
+// panel's status line while it is open, otherwise by a short change of the tray icon.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/tarnel.h"
+#include "capture/capture.h"
+#include "capture/privacy.h"
+#include "panel/drawing.h"
+#include "panel/history_table.h"
+#include "platform/pasteboard.h"
+#include "platform/secure_input.h"
+#include "platform/settings.h"
+#include "platform/status_item.h"
+
+namespace {
+
+constexpr qint64 kFlashMs = 1500;
+constexpr qint64 kNoticeMs = 3000;
+constexpr quint32 kNoticeColor = 0x71E6E4;
+
+}  // namespace
+
+void Tarnel::saveNow() {
+    collect(true);
+}
+
+void Tarnel::collect(bool manual) {
+    Pasteboard& board = sys.pasteboards.general();
+    const qint64 change = board.changeCount();
+    if (gallery) return;
+
+    // The live row showed content that is no longer on the clipboard: saving now would store
+    // something other than what the user saw.
+    if (panelVisible() && liveImage && liveImage->change != change) {
+        liveImage.reset();
+        liveThumb = QImage();
+        reload();
+        notify(QStringLiteral("Clipboard đã đổi · mở lại để xem ảnh mới"));
+        return;
+    }
+
+    std::optional<RunningApplication> source = sys.workspace.frontmostApplication();
+    if (panelVisible() && source &&
+        source->processIdentifier == sys.workspace.currentApplication().processIdentifier)
+        source = target;
+
+    const QString bundle = source ? source->bundleIdentifier : QString();
+    std::optional<QString> message;
+    // The exclusion list is asked first, so a private application costs no keyboard probe.
+    if (isExcludedApp(bundle, sys.settings.stringList(defaults::excluded)) ||
+        sys.secureInput.probeKeyboardGrab()) {
+        message = QStringLiteral("Đã bỏ qua ứng dụng riêng tư");
+    } else if (!ready()) {
+        message = QStringLiteral("Không mở được bộ nhớ");
+    } else {
+        message = captureNow(*store, board, source ? source->localizedName : QString());
+        if (!message) {
+            lastChange = change;
+            liveImage.reset();
+            liveThumb = QImage();
+            if (panelVisible()) {
+                filter = kAllItems;
+                if (search) search->clear();
+                if (table) table->deselectAll();
+                reload();
+            }
+        }
+    }
+    feedback(message, manual);
+    if (store) store->releaseCache();
+}
+
+void Tarnel::feedback(const std::optional<QString>& message, bool manual) {
+    if (panelVisible()) {
+        notify(message.value_or(QStringLiteral("Đã lưu trên máy")));
+        indexNext();
+        return;
+    }
+    if (!manual && !message) return;
+
+    if (message)
+        setStatusSymbol(QStringLiteral("exclamationmark.triangle"), *message);
+    else
+        setStatusSymbol(QStringLiteral("checkmark.circle"), QStringLiteral("Đã lưu"));
+    sys.statusItem.setToolTip(message.value_or(QStringLiteral("Đã lưu trên máy")));
+
+    sys.timers.cancel(flash);
+    flash = sys.timers.start(kFlashMs, false, 0, [this] {
+        flash = 0;
+        setStatusSymbol(QStringLiteral("square.stack.3d.up"), QStringLiteral("Tarnel"));
+        sys.statusItem.setToolTip(QStringLiteral("Tarnel"));
+    });
+}
+
+void Tarnel::notify(const QString& message) {
+    sys.timers.cancel(reset);
+    if (hint) {
+        hint->setText(message);
+        QPalette palette = hint->palette();
+        palette.setColor(QPalette::WindowText, hexColor(kNoticeColor));
+        hint->setPalette(palette);
+    }
+    // `reset` stays set while refreshStatus runs, so the line keeps the message's text and only
+    // its colour returns; the next selection change writes the key hints again.
+    reset = sys.timers.start(kNoticeMs, false, 0, [this] {
+        const TimerId fired = reset;
+        refreshStatus();
+        if (reset == fired) reset = 0;
+    });
+}
