@@ -59,8 +59,30 @@ bool apply(Ref& ref, Step step) {
     return true;
 }
 
+// Decodes the bytes shrunk so the longer side is at most `maxPixelSize`,
+// never enlarged, turned upright by the EXIF orientation. A truncated file is
+// an error rather than a half-grey picture.
+bool decodeShrunk(const void* buffer, size_t length, int maxPixelSize, Ref& thumb) {
+    const char* loader = vips_foreign_find_load_buffer(buffer, length);
+    if (!loader) return false;
+    if (!vips_isprefix("VipsForeignLoadHeif", loader)) {
+        return vips_thumbnail_buffer(const_cast<void*>(buffer), length, thumb.out(), maxPixelSize,
+                                     "height", maxPixelSize, "size", VIPS_SIZE_DOWN,
+                                     "option_string", "fail_on=truncated", nullptr) == 0;
+    }
+    // libvips would shrink a HEIF file's embedded thumbnail when it is large
+    // enough; that picture can differ from the photo itself, so the main image
+    // is always the one decoded.
+    Ref full;
+    full.image =
+        vips_image_new_from_buffer(buffer, length, "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                   "thumbnail", FALSE, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+    return full.image && vips_thumbnail_image(full.image, thumb.out(), maxPixelSize, "height",
+                                              maxPixelSize, "size", VIPS_SIZE_DOWN, nullptr) == 0;
+}
+
 // The shrunk, oriented image as 8-bit sRGB (1 to 4 bands), still lazy.
-bool shrink(const QByteArray& bytes, int maxPixelSize, Ref& thumb, QSize* outSize) {
+bool prepare(const QByteArray& bytes, int maxPixelSize, Ref& thumb, QSize* outSize) {
     if (outSize) *outSize = QSize(0, 0);
     if (bytes.isEmpty() || maxPixelSize <= 0 || !vipsReady()) return false;
     const void* buffer = bytes.constData();
@@ -84,10 +106,7 @@ bool shrink(const QByteArray& bytes, int maxPixelSize, Ref& thumb, QSize* outSiz
     }
     header.reset();
 
-    // A truncated file is an error rather than a half-grey picture.
-    if (vips_thumbnail_buffer(const_cast<void*>(buffer), length, thumb.out(), maxPixelSize,
-                              "height", maxPixelSize, "size", VIPS_SIZE_DOWN, "option_string",
-                              "fail_on=truncated", nullptr) != 0) {
+    if (!decodeShrunk(buffer, length, maxPixelSize, thumb)) {
         vips_error_clear();
         return false;
     }
@@ -113,7 +132,7 @@ bool shrink(const QByteArray& bytes, int maxPixelSize, Ref& thumb, QSize* outSiz
 
 QImage makeThumbnail(const QByteArray& bytes, int maxPixelSize, QSize* outSize) {
     Ref thumb;
-    if (!shrink(bytes, maxPixelSize, thumb, outSize)) return {};
+    if (!prepare(bytes, maxPixelSize, thumb, outSize)) return {};
     if (vips_image_get_bands(thumb.image) == 3 && !apply(thumb, [](VipsImage* in, VipsImage** out) {
             return vips_addalpha(in, out, nullptr);
         })) {
@@ -141,7 +160,7 @@ QImage makeThumbnail(const QByteArray& bytes, int maxPixelSize, QSize* outSize) 
 
 QByteArray iconPNG(const QByteArray& bytes) {
     Ref thumb;
-    if (!shrink(bytes, kIconPixels, thumb, nullptr)) return {};
+    if (!prepare(bytes, kIconPixels, thumb, nullptr)) return {};
     void* png = nullptr;
     size_t length = 0;
     if (vips_pngsave_buffer(thumb.image, &png, &length, "strip", TRUE, nullptr) != 0) {

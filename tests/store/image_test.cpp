@@ -8,6 +8,27 @@
 
 namespace {
 
+// The first calls may come from several background threads at once.
+TEST(IconPNG, WorksFromSeveralThreadsAtOnce) {
+    const QByteArray jpeg = encodedImage(640, 480, Encoding::Jpeg, 6, true);
+    const QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>");
+    ASSERT_FALSE(jpeg.isEmpty());
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                QSize size;
+                const bool ok = makeThumbnail(jpeg, 80, &size).size() == QSize(60, 80) &&
+                                size == QSize(480, 640) && iconPNG(svg).isEmpty();
+                if (ok) ++good;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(good.load(), 20);
+}
+
 TEST(MakeThumbnail, RefusesImagesOverFortyMillionPixels) {
     // 10000 × 4001 = 40,010,000 pixels: refused from the header alone.
     const QByteArray over = encodedImage(10000, 4001, Encoding::Jpeg);

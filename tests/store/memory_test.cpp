@@ -37,6 +37,8 @@ class MemoryTest : public ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         memory = Memory::initAt(path());
         ASSERT_NE(memory, nullptr);
+        // Durability is not under test; skipping the disk flushes keeps it quick.
+        ASSERT_TRUE(memory->exec("PRAGMA synchronous=OFF"));
     }
     QString path() const { return dir.filePath(QStringLiteral("memory.sqlite")); }
 
@@ -302,6 +304,7 @@ TEST_F(MemoryTest, SaveThatCannotFitLeavesTheDatabaseUnchanged) {
     EXPECT_FALSE(memory->save(bytesOf(QStringLiteral("one more")), kTextItem,
                               QStringLiteral("one more"), kText, QString()));
     EXPECT_EQ(dump(), before);
+    EXPECT_EQ(memory->number("SELECT count(*) FROM clip"), 120);  // rolled back, not left open
     ASSERT_TRUE(memory->exec("DELETE FROM clip"));
 
     // By size: three pinned 8 MiB items and an older unpinned one. The new
