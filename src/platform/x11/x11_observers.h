@@ -9,7 +9,8 @@
 // Key-downs of every application from XInput2 raw key events. A press of a key that is
 // already down is an auto-repeat (synthetic keys from XTest carry no repeat of their own).
 // permitted() means the display offers XInput2 2.2 and XKB. The observer stops when its
-// connection to the display drops; enable() reconnects. Main thread only.
+// connection to the display drops; enable() reconnects. Under Xwayland only keys typed into
+// X11 windows are seen, and nothing says so. Main thread only.
 class X11KeyObserver : public KeyObserver {
   public:
     X11KeyObserver();
@@ -29,7 +30,7 @@ class X11KeyObserver : public KeyObserver {
 };
 
 // Left and right mouse-downs of every application from XInput2 raw button events, with the
-// modifier flags from XKB. Main thread only.
+// modifier flags from XKB. Under Xwayland only clicks on X11 windows are seen. Main thread only.
 class X11MouseObserver : public MouseObserver {
   public:
     X11MouseObserver();

@@ -12,7 +12,8 @@
 // may be this process (ownGrab: a hot key still down, an open popup menu); such a grab does
 // not count. Before probing, Qt's own connection is synchronised, so a grab this process has
 // just released is gone. Each probe briefly takes the keyboard: a key typed during that
-// instant is lost, so probe only when the user acts. Main thread only.
+// instant is lost, so probe only when the user acts. Under Xwayland a Wayland client's grab is
+// invisible here. Main thread only.
 class X11SecureInput : public SecureInput {
   public:
     explicit X11SecureInput(std::function<bool()> ownGrab = {});

@@ -8,7 +8,9 @@
 // connection. XTest input is indistinguishable from the keyboard, so it reaches whatever
 // window has the focus; the keystroke is therefore sent only while the active window
 // (_NET_ACTIVE_WINDOW) belongs to the target process. Modifier keys still held are released
-// first and pressed again after. Main thread only.
+// first and pressed again after. Under Xwayland the keystroke reaches X11 windows only; a
+// native Wayland window in front is never the active X11 window, so post() refuses.
+// Main thread only.
 class X11SyntheticKeys : public SyntheticKeys {
   public:
     X11SyntheticKeys() = default;
