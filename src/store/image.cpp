@@ -18,6 +18,11 @@ bool vipsReady() {
     static bool ready = false;
     std::call_once(once, [] {
         if (vips_init("tarnel") != 0) return;
+        // A refused image is a plain failure value; libvips's warnings about
+        // odd files would otherwise land on standard error.
+        g_log_set_handler(
+            "VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         vips_cache_set_max(0);
         vips_cache_set_max_mem(0);
         vips_operation_block_set("VipsForeignLoad", TRUE);
