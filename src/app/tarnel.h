@@ -91,6 +91,8 @@ class Tarnel {
     int hotKeyHandler(HotKeyId key);
     // The maintenance timer's work: purge, release the cache, reload an open list.
     void maintain();
+    // Puts a symbol on the tray item with the description assistive tools read for it.
+    void setStatusSymbol(const QString& symbol, const QString& description);
 
     // --- Capture flow and feedback (src/capture/flow.cpp) ---
     void saveNow();
@@ -123,6 +125,17 @@ class Tarnel {
     // The application-wide key filter: true when the key was consumed.
     bool route(QKeyEvent* event);
     bool panelVisible() const;
+    // Copies the selected item back (and pastes it when `paste` and the setting allow).
+    void use(bool paste);
+    void sendSelectionTo(Pasteboard& board, bool paste);
+    // Arrow keys and Tab over the list; true when handled.
+    bool navigateList(QKeyEvent* event);
+    // The search field's text was edited.
+    void searchChanged();
+    // Selects one row and scrolls it into view; an index outside the list is ignored.
+    void selectIndex(qint64 index);
+    // The dialog attached to the panel (the shortcuts dialog), null when none.
+    QPointer<QWidget> sheet;
 
     // --- Entry points of features that come later; empty until they are built ---
     void copySelection();             // copy the selection of the application in front

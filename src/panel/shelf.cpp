@@ -1,5 +1,78 @@
 #include "panel/shelf.h"
 
-Shelf::Shelf(QWidget* parent) : QWidget(parent) {}
+#include <QCloseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
 
-Canvas::Canvas(QWidget* parent) : QWidget(parent) {}
+#include "panel/drawing.h"
+
+Shelf::Shelf(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(QStringLiteral("Tarnel"));
+    setFixedSize(kPanelWidth, kPanelHeight);
+    setMouseTracking(true);
+}
+
+bool Shelf::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate && resignedKey) resignedKey();
+    return QWidget::event(event);
+}
+
+// A close request from the window manager hides the panel the same way losing focus does.
+void Shelf::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (resignedKey) resignedKey();
+}
+
+Canvas::Canvas(QWidget* parent) : QWidget(parent) {
+    setGeometry(0, 0, kPanelWidth, kPanelHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void Canvas::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintCanvas(p);
+}
+
+namespace {
+
+void glow(QPainter& p, quint32 rgb, qreal alpha, QPointF centre, qreal radius) {
+    QRadialGradient gradient(centre, radius);
+    gradient.setColorAt(0, hexColor(rgb, alpha));
+    gradient.setColorAt(1, hexColor(rgb, 0));
+    gradient.setSpread(QGradient::PadSpread);
+    QPainterPath circle;
+    circle.addEllipse(centre, radius, radius);
+    p.fillPath(circle, gradient);
+}
+
+}  // namespace
+
+void paintCanvas(QPainter& p) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(0.6, 0.6, kPanelWidth - 1.2, kPanelHeight - 1.2), 21, 21);
+    p.fillPath(body, hexColor(0x101323));
+    p.setClipPath(body);
+
+    glow(p, 0x166B88, 0.37, QPointF(39, -45), 278);
+    glow(p, 0x8045D9, 0.36, QPointF(530, -140), 350);
+
+    p.setPen(QPen(QColor(255, 255, 255, qRound(0.17 * 255)), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(body);
+
+    fillRounded(p, hexColor(0x070C1A, 0.76), QRectF(18, 57, 604, 43), 12);
+    drawImage(p, symbolImage(QStringLiteral("magnifyingglass"), mutedColor(), 15),
+              QRectF(33, 70, 16, 16));
+    fillRounded(p, hexColor(0x292E42), QRectF(21, 150, 598, 1), 0);
+    fillRounded(p, hexColor(0x292E42), QRectF(21, 446, 598, 1), 0);
+    drawImage(p, symbolImage(QStringLiteral("square.stack.3d.up.fill"), accentColor(), 20),
+              QRectF(23, 17, 23, 23));
+    drawText(p, QStringLiteral("Tarnel"), Qt::white, QRectF(55, 15, 110, 28), 19, QFont::Bold);
+    p.restore();
+}

@@ -1,17 +1,41 @@
 #pragma once
 // The floating history panel (`Shelf`) and its drawn background (`Canvas`, always 640 × 500,
 // the parent of every control of the panel).
+//
+// The panel is a frameless, always-on-top tool window. It reports losing the focus through
+// `resignedKey` (the controller hides it then) and being closed by the window manager through
+// the same call, so it never stays half alive.
 
 #include <QWidget>
+#include <functional>
+
+// Size of the panel and of its canvas, in pixels.
+inline constexpr int kPanelWidth = 640;
+inline constexpr int kPanelHeight = 500;
 
 class Shelf : public QWidget {
     Q_OBJECT
   public:
     explicit Shelf(QWidget* parent = nullptr);
+
+    // Called when the panel stops being the active window.
+    std::function<void()> resignedKey;
+
+  protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 };
 
 class Canvas : public QWidget {
     Q_OBJECT
   public:
     explicit Canvas(QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
+
+// Paints the canvas background into a painter covering (0, 0, 640, 500): the dark rounded
+// body with its two glows and border, the search box, the magnifier, the separators and the
+// application's mark and name.
+void paintCanvas(QPainter& p);

@@ -1,0 +1,22 @@
+#pragma once
+// Writing a stored item back to a pasteboard: text as a string, a picture under its own image
+// type with its bytes unchanged, a file list as file URLs.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class Pasteboard;
+
+// The file URLs of a stored file list (a binary property list holding an array of URL
+// strings). std::nullopt unless it is an array whose every element is a string naming a local
+// file; an empty array is refused too.
+std::optional<QList<QUrl>> fileListURLs(const QByteArray& data);
+
+// Clears `board` and writes the item's bytes as `kind` asks. False, with nothing written when
+// the bytes are refused before writing, when the bytes or format are empty, text is not
+// UTF-8, a file list is not sound, or the pasteboard refuses the write (then it may already
+// be cleared).
+bool writeItem(Pasteboard& board, int kind, const QByteArray& bytes, const QString& format);

@@ -1,0 +1,135 @@
+// Building the panel: the window, its drawn canvas and every control, in stacking order.
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include "app/tarnel.h"
+#include "panel/controls.h"
+#include "panel/drawing.h"
+#include "panel/history_table.h"
+#include "panel/keyboard.h"
+#include "panel/shelf.h"
+#include "platform/clock.h"
+#include "platform/key_names.h"
+#include "platform/settings.h"
+
+namespace {
+
+QColor withAlpha(const QColor& color, qreal alpha) {
+    QColor c = color;
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+QLineEdit* makeSearchField(QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setGeometry(59, 67, 415, 25);
+    field->setFrame(false);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field->setFont(uiFont(16, QFont::Normal));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Window, Qt::transparent);
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, mutedColor());
+    palette.setColor(QPalette::Highlight, hexColor(0x334875));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    field->setPalette(palette);
+    field->setPlaceholderText(QStringLiteral("Tìm nội dung hoặc ứng dụng…"));
+    return field;
+}
+
+}  // namespace
+
+void Tarnel::build() {
+    auto* shelf = new Shelf;
+    panel = shelf;
+    shelf->resignedKey = [this] { windowDidResignKey(); };
+
+    canvas = new Canvas(shelf);
+
+    state = makeLabel(canvas, QString(), mutedColor(), QRect(129, 20, 80, 20), 12);
+
+    FlatButton* button = flatButton(canvas, keyNames(QStringLiteral("Bật ⌘C")),
+                                    QRect(191, 14, 96, 29), [this] { requestCopyPermission(); });
+    button->setBackground(hexColor(0xFFBE70, 0.18));
+    button->setToolTip(
+        keyNames(QStringLiteral("Cho phép Tarnel nhận phím ⌘C trong Giám sát đầu vào")));
+    permissionButton = button;
+
+    button = flatButton(canvas, QStringLiteral("Phím tắt…"), QRect(293, 14, 150, 29),
+                        [this] { shortcuts(); });
+    button->setBackground(withAlpha(mutedColor(), 0.10));
+    keys = button;
+
+    button = flatButton(canvas, QStringLiteral("＋ Lưu clipboard"), QRect(451, 14, 130, 29),
+                        [this] { saveNow(); });
+    button->setTint(accentColor());
+    button->setBackground(withAlpha(accentColor(), 0.12));
+    button->setToolTip(QStringLiteral("Lưu clipboard hiện tại"));
+    save = button;
+
+    button = flatButton(canvas, QString(), QRect(588, 14, 30, 29), [this] { menu(); });
+    button->setImage(symbolImage(QStringLiteral("gearshape"), mutedColor(), 16));
+    button->setToolTip(QStringLiteral("Tùy chọn"));
+    button->setAccessibleName(QStringLiteral("Tùy chọn"));
+
+    search = makeSearchField(canvas);
+    QObject::connect(search, &QLineEdit::textEdited, search, [this] { searchChanged(); });
+    new PreeditWatch(search);
+
+    auto* box = new QCheckBox(QStringLiteral("OCR"), canvas);
+    box->setGeometry(482, 66, 82, 24);
+    box->setFont(uiFont(13, QFont::Normal));
+    box->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    box->setPalette(palette);
+    box->setChecked(sys.settings.boolean(QString::fromLatin1(defaults::ocr), false));
+    box->setToolTip(QStringLiteral(
+        "Tìm chữ trong ảnh đã lưu bằng Tesseract trên máy. Bỏ chọn để xóa chỉ mục OCR."));
+    QObject::connect(box, &QCheckBox::clicked, box, [this] { toggleOCR(); });
+    ocr = box;
+
+    button = flatButton(canvas, QStringLiteral("esc"), QRect(569, 66, 43, 24), [this] { close(); });
+    button->setBackground(QColor(255, 255, 255, qRound(0.07 * 255)));
+
+    static const char* const kTabTitles[] = {"Tất cả", "Văn bản", "Liên kết",
+                                             "Ảnh",    "Tệp",     "Đã ghim"};
+    const QString tabTip = keyNames(QStringLiteral("Tab sang nhóm tiếp theo · ⇧Tab quay lại"));
+    tabs.clear();
+    for (int i = 0; i < 6; ++i) {
+        button = flatButton(canvas, QString::fromUtf8(kTabTitles[i]),
+                            QRect(18 + 101 * i, 111, 98, 29), [this, i] { tab(i); });
+        button->setToolTip(tabTip);
+        tabs.append(button);
+    }
+
+    auto* list = new HistoryTable(canvas);
+    list->setGeometry(16, 157, 608, 282);
+    list->setRows(&rows);
+    list->selectionDidChange = [this] {
+        if (reloading) return;
+        hovered.reset();
+        if (table) table->setHoveredRow(-1);
+        selectionChanged();
+    };
+    list->doubleClick = [this](int) { doubleClick(); };
+    list->now = [this] { return sys.clock.now(); };
+    table = list;
+
+    Label* label = makeLabel(canvas, QString(), Qt::white, QRect(25, 262, 590, 31), 20);
+    label->setAlignment(Qt::AlignCenter);
+    empty = label;
+    label = makeLabel(canvas, QString(), mutedColor(), QRect(20, 299, 600, 26), 13);
+    label->setAlignment(Qt::AlignCenter);
+    detail = label;
+    hint = makeLabel(canvas, QString(), mutedColor(), QRect(23, 464, 360, 21), 12);
+
+    remove = flatButton(canvas, QStringLiteral("Xóa"), QRect(397, 456, 43, 32),
+                        [this] { deleteItem(); });
+    pin = flatButton(canvas, QStringLiteral("Ghim"), QRect(443, 456, 64, 32), [this] { star(); });
+    button = flatButton(canvas, QString(), QRect(512, 456, 106, 32), [this] { choose(); });
+    button->setBackground(hexColor(0x334875));
+    button->setTint(Qt::white);
+    copy = button;
+}

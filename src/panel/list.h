@@ -1,0 +1,15 @@
+#pragma once
+// What the list says when it is empty, as a plain function of the shortcuts in place.
+
+#include <QString>
+
+struct EmptyState {
+    QString headline;
+    QString detail;
+};
+
+// Under a kind tab or with search text: no match. Under "Tất cả" with no search text: how to
+// save things with the shortcuts that really work (the shared Ctrl+C observer first, then the
+// copy-selection shortcut with the save shortcut or the Save button, else the Save button).
+EmptyState emptyState(qint64 filter, bool searching, bool listener, bool hotSelection, bool hotSave,
+                      int selectionKey, int saveKey);

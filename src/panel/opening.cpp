@@ -1,0 +1,181 @@
+// Opening and closing the panel: what it remembers when it opens (the paste target and the
+// clipboard's unsaved picture), where it opens, the one notice it may show, and the release
+// of its views 8 seconds after it hides.
+#include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+
+#include "app/tarnel.h"
+#include "capture/capture.h"
+#include "capture/privacy.h"
+#include "panel/history_table.h"
+#include "panel/placement.h"
+#include "panel/shelf.h"
+#include "platform/key_names.h"
+#include "platform/pasteboard.h"
+#include "platform/secure_input.h"
+#include "platform/settings.h"
+#include "shortcuts/shortcut.h"
+
+namespace {
+
+constexpr qint64 kUnloadMs = 8000;
+
+constexpr const char* kBrowserIds[] = {"com.google.Chrome", "com.google.Chrome.beta",
+                                       "com.google.Chrome.dev", "com.google.Chrome.canary"};
+
+bool isBrowser(const QString& bundle) {
+    for (const char* id : kBrowserIds)
+        if (bundle == QLatin1String(id)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Tarnel::panelVisible() const {
+    return panel && panel->isVisible();
+}
+
+void Tarnel::show() {
+    if (sheet) return;
+    checkChromeMenu();
+    finishPendingCopy();
+    refreshPermission();
+
+    sys.timers.cancel(unload);
+    unload = 0;
+
+    // The paste target is whatever was in front before the panel takes the focus.
+    target = sys.workspace.frontmostApplication();
+    if (target && target->bundleIdentifier == sys.workspace.currentApplication().bundleIdentifier)
+        target.reset();
+    const QString targetBundle = target ? target->bundleIdentifier : QString();
+    const QStringList excluded = sys.settings.stringList(QString::fromLatin1(defaults::excluded));
+    const bool targetExcluded = isExcludedApp(targetBundle, excluded);
+    // The element a paste could go into is found by the accessibility layer, which arrives
+    // with the selection copy; until then Return copies.
+    focus.reset();
+
+    ready();
+    if (!panel) build();
+    resetViewer();
+    liveThumb = QImage();
+
+    // The clipboard's current picture gets a row of its own when it is not saved yet and may
+    // be shown.
+    liveImage.reset();
+    Pasteboard& board = sys.pasteboards.general();
+    if (!sys.secureInput.probeKeyboardGrab() && !targetExcluded) {
+        const qint64 c = board.changeCount();
+        if (c != lastChange && availableImageType(board) &&
+            !board.types().contains(QString::fromLatin1(NSPasteboardTypeFileURL)) &&
+            !hasPrivateContent(board) && board.changeCount() == c) {
+            ItemRow live;
+            live.id = 0;
+            live.kind = kImageItem;
+            live.title = QStringLiteral("Ảnh trên clipboard");
+            live.source = QStringLiteral("Chưa lưu  ·  Bấm Lưu để giữ trong lịch sử");
+            live.pin = 0;
+            live.change = c;
+            live.time = sys.clock.now();
+            liveImage = live;
+        }
+    }
+
+    search->setText(QString());
+    filter = kAllItems;
+    table->deselectAll();
+    if (store) store->purge();
+    reload();
+    refreshStatus();
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (!screens.isEmpty()) {
+        QList<QRect> frames;
+        for (QScreen* screen : screens) frames.append(screen->geometry());
+        const int primary = int(screens.indexOf(QGuiApplication::primaryScreen()));
+        const int index = panelScreen(frames, std::max(0, primary), QCursor::pos());
+        panel->move(panelOrigin(screens[index]->availableGeometry(), !imageRows.isEmpty()));
+    }
+
+    previewActive = true;
+    showPhoto(selected());
+
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    search->setFocus(Qt::OtherFocusReason);
+
+    loadLiveThumb();
+    indexNext();
+
+    // At most one notice, the most important first.
+    const bool browserExcluded = isBrowser(targetBundle) && targetExcluded;
+    if (!store)
+        notify(QStringLiteral("Không mở được bộ nhớ"));
+    else if (browserExcluded)
+        notify(keyNames(QStringLiteral("Chrome · không lưu văn bản, dùng ⌘V để dán")));
+    else if (sys.settings.boolean(QString::fromLatin1(defaults::clipboardBlocked), false))
+        notify(QStringLiteral("macOS đang chặn quyền đọc clipboard"));
+    else if (!hotSelection)
+        notify(QStringLiteral("Trùng phím chép phần chọn · đổi trong Phím tắt"));
+    else if (!hotSave && hotShow)
+        notify(QStringLiteral("Trùng phím lưu · chọn lại Phím tắt"));
+    else if (!hotShow)
+        notify(QStringLiteral("Trùng phím mở · chọn lại Phím tắt"));
+    else if (!listener && storedShortcut(sys.settings, QString::fromLatin1(defaults::saveKey),
+                                         kDefaultSaveShortcut) == kSharedCopyShortcut)
+        notify(keyNames(QStringLiteral("⌘C chờ quyền Giám sát đầu vào · dùng ⌃⌥C")));
+}
+
+void Tarnel::toggle() {
+    if (panelVisible())
+        close();
+    else
+        show();
+}
+
+void Tarnel::statusClick(bool context) {
+    if (context)
+        menu();
+    else
+        toggle();
+}
+
+void Tarnel::close() {
+    if (panel) panel->hide();
+    clearPanel();
+}
+
+void Tarnel::windowDidResignKey() {
+    if (sheet) return;
+    // Hiding the panel deactivates it too; that second report finds it already cleared.
+    if (!panelVisible()) return;
+    panel->hide();
+    clearPanel();
+}
+
+void Tarnel::clearPanel() {
+    resetViewer();
+    imageRows.clear();
+    target.reset();
+    focus.reset();
+    liveImage.reset();
+    liveThumb = QImage();
+    if (search) search->setText(QString());
+    rows.clear();
+    if (table) table->reloadData();
+    sys.timers.cancel(reset);
+    reset = 0;
+    sys.timers.cancel(unload);
+    if (store) store->releaseCache();
+    unload = sys.timers.start(kUnloadMs, false, 0, [this] {
+        unload = 0;
+        if (panelVisible()) return;
+        // Deleting the window deletes every control; the guarded pointers clear themselves.
+        delete panel.data();
+        tabs.clear();
+    });
+}
