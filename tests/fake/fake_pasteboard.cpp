@@ -46,7 +46,8 @@ void FakePasteboard::setContent(const QList<PasteboardItem>& items) {
 }
 
 void FakePasteboard::record(const QString& call) {
-    if (hook_) hook_(call);
+    // A copy, so that the hook may replace or remove itself.
+    if (auto hook = hook_) hook(call);
     calls_.append(call);
 }
 

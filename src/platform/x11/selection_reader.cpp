@@ -1,0 +1,295 @@
+#include "platform/x11/selection_reader.h"
+
+#include <poll.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename T>
+struct Reply {
+    T* p = nullptr;
+    explicit Reply(T* reply) : p(reply) {}
+    ~Reply() { std::free(p); }
+    T* operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+void setError(PasteboardError* error, PasteboardError value) {
+    if (error) *error = value;
+}
+
+// Names cached across reads stay bounded; the server never frees atoms anyway.
+constexpr int kNameCacheLimit = 8192;
+
+}  // namespace
+
+SelectionReader::SelectionReader(Deadlines deadlines) : deadlines_(deadlines) {}
+
+SelectionReader::~SelectionReader() {
+    disconnect();
+}
+
+bool SelectionReader::connect() {
+    if (connection_ && !xcb_connection_has_error(connection_)) return true;
+    disconnect();
+    int screenNumber = 0;
+    connection_ = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection_)) {
+        disconnect();
+        return false;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) {
+        disconnect();
+        return false;
+    }
+    root_ = it.data->root;
+    clipboard_ = intern(QStringLiteral("CLIPBOARD"));
+    property_ = intern(QStringLiteral("TARNEL_SELECTION"));
+    incr_ = intern(QStringLiteral("INCR"));
+    targetsAtom_ = intern(QStringLiteral("TARGETS"));
+    if (!clipboard_ || !property_ || !incr_ || !targetsAtom_) {
+        disconnect();
+        return false;
+    }
+    renewWindow();
+    return window_ != XCB_NONE;
+}
+
+void SelectionReader::disconnect() {
+    if (connection_) xcb_disconnect(connection_);
+    connection_ = nullptr;
+    window_ = XCB_NONE;
+    atoms_.clear();
+    names_.clear();
+}
+
+// A fresh requestor window after a failed read, so that late answers to the abandoned
+// request go to a window nobody listens to.
+void SelectionReader::renewWindow() {
+    if (window_ != XCB_NONE) xcb_destroy_window(connection_, window_);
+    window_ = xcb_generate_id(connection_);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+    // Drop whatever the old window still had queued.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) std::free(event);
+}
+
+xcb_atom_t SelectionReader::intern(const QString& name) {
+    auto it = atoms_.constFind(name);
+    if (it != atoms_.constEnd()) return *it;
+    const QByteArray latin = name.toUtf8();
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, uint16_t(latin.size()), latin.constData()),
+        nullptr));
+    if (!reply) return XCB_NONE;
+    if (atoms_.size() < kNameCacheLimit) atoms_.insert(name, reply->atom);
+    return reply->atom;
+}
+
+QStringList SelectionReader::names(const QList<xcb_atom_t>& atoms, bool* ok) {
+    *ok = true;
+    QList<xcb_get_atom_name_cookie_t> cookies(atoms.size());
+    for (qsizetype i = 0; i < atoms.size(); ++i) {
+        if (!names_.contains(atoms[i])) cookies[i] = xcb_get_atom_name(connection_, atoms[i]);
+    }
+    QStringList out;
+    for (qsizetype i = 0; i < atoms.size(); ++i) {
+        auto cached = names_.constFind(atoms[i]);
+        if (cached != names_.constEnd()) {
+            out.append(*cached);
+            continue;
+        }
+        Reply<xcb_get_atom_name_reply_t> reply(
+            xcb_get_atom_name_reply(connection_, cookies[i], nullptr));
+        if (!reply) {
+            // An atom that does not exist: the owner sent garbage.
+            *ok = false;
+            continue;
+        }
+        const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.p),
+                                               xcb_get_atom_name_name_length(reply.p));
+        if (names_.size() < kNameCacheLimit) names_.insert(atoms[i], name);
+        out.append(name);
+    }
+    return out;
+}
+
+template <typename Match>
+xcb_generic_event_t* SelectionReader::waitFor(const QDeadlineTimer& deadline, Match match) {
+    for (;;) {
+        xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_);
+        if (!event) {
+            if (xcb_connection_has_error(connection_)) return nullptr;
+            xcb_flush(connection_);
+            const qint64 remaining = deadline.remainingTime();
+            if (remaining == 0) return nullptr;
+            pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            const int ready = ::poll(&fd, 1, int(remaining));
+            if (ready < 0 && errno != EINTR) return nullptr;
+            event = xcb_poll_for_event(connection_);
+            if (!event) continue;
+        }
+        if (match(event)) return event;
+        std::free(event);
+    }
+}
+
+xcb_window_t SelectionReader::owner() {
+    if (!connect()) return XCB_NONE;
+    Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr));
+    return reply ? reply->owner : XCB_NONE;
+}
+
+SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxBytes, int deadlineMs,
+                                                QByteArray* out, xcb_atom_t* type) {
+    xcb_delete_property(connection_, window_, property_);
+    xcb_convert_selection(connection_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
+    const QDeadlineTimer deadline(deadlineMs);
+    xcb_generic_event_t* event = waitFor(deadline, [&](xcb_generic_event_t* e) {
+        if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
+        auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+        return n->requestor == window_ && n->selection == clipboard_ && n->target == target;
+    });
+    if (!event) return Fetch::Failed;
+    const xcb_atom_t property = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property;
+    std::free(event);
+    if (property == XCB_NONE) return Fetch::Missing;
+
+    // The size first, without the data.
+    Reply<xcb_get_property_reply_t> head(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+        nullptr));
+    if (!head || head->type == XCB_NONE) return Fetch::Failed;
+    *type = head->type;
+    const qint64 size = head->bytes_after;
+    if (head->type == incr_) {
+        Reply<xcb_get_property_reply_t> hint(xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+            nullptr));
+        if (!hint) return Fetch::Failed;
+        // Some owners (xclip) declare no size at all.
+        uint32_t declared = 0;
+        if (hint->format == 32 && xcb_get_property_value_length(hint.p) >= 4) {
+            declared = *static_cast<uint32_t*>(xcb_get_property_value(hint.p));
+        }
+        return incremental(declared, maxBytes, out);
+    }
+    if (size > maxBytes) {
+        xcb_delete_property(connection_, window_, property_);
+        return Fetch::TooLarge;
+    }
+    Reply<xcb_get_property_reply_t> body(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 1, window_, property_,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, (size + 3) / 4),
+                               nullptr));
+    if (!body || body->bytes_after != 0) return Fetch::Failed;
+    const int length = xcb_get_property_value_length(body.p);
+    if (length != size) return Fetch::Failed;
+    *out = QByteArray(static_cast<const char*>(xcb_get_property_value(body.p)), length);
+    return Fetch::Ok;
+}
+
+SelectionReader::Fetch SelectionReader::incremental(qint64 hint, qint64 maxBytes, QByteArray* out) {
+    // The declared size is a lower bound of what follows.
+    if (hint > maxBytes) return Fetch::TooLarge;
+    // Deleting the INCR property asks for the first chunk.
+    xcb_delete_property(connection_, window_, property_);
+    const QDeadlineTimer transfer(deadlines_.transferMs);
+    QByteArray data;
+    for (;;) {
+        QDeadlineTimer chunk(deadlines_.dataMs);
+        if (transfer.deadline() < chunk.deadline()) chunk = transfer;
+        xcb_generic_event_t* event = waitFor(chunk, [&](xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+            auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            return n->window == window_ && n->atom == property_ &&
+                   n->state == XCB_PROPERTY_NEW_VALUE;
+        });
+        if (!event) return Fetch::Failed;
+        std::free(event);
+        Reply<xcb_get_property_reply_t> head(xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+            nullptr));
+        if (!head) return Fetch::Failed;
+        const qint64 size = head->bytes_after;
+        if (data.size() + size > maxBytes) return Fetch::TooLarge;
+        Reply<xcb_get_property_reply_t> body(
+            xcb_get_property_reply(connection_,
+                                   xcb_get_property(connection_, 1, window_, property_,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, (size + 3) / 4),
+                                   nullptr));
+        if (!body || body->bytes_after != 0) return Fetch::Failed;
+        const int length = xcb_get_property_value_length(body.p);
+        if (length != size) return Fetch::Failed;
+        if (length == 0) break;
+        data.append(static_cast<const char*>(xcb_get_property_value(body.p)), length);
+    }
+    *out = std::move(data);
+    return Fetch::Ok;
+}
+
+std::optional<QStringList> SelectionReader::targets() {
+    if (!connect()) return std::nullopt;
+    if (owner() == XCB_NONE) return std::nullopt;
+    QByteArray bytes;
+    xcb_atom_t type = XCB_NONE;
+    const Fetch fetch =
+        convert(targetsAtom_, qint64(kMaxTargets) * 4, deadlines_.targetsMs, &bytes, &type);
+    if (fetch != Fetch::Ok || (type != XCB_ATOM_ATOM && type != targetsAtom_) ||
+        bytes.size() % 4 != 0) {
+        renewWindow();
+        return std::nullopt;
+    }
+    QList<xcb_atom_t> atoms(bytes.size() / 4);
+    std::memcpy(atoms.data(), bytes.constData(), size_t(bytes.size()));
+    bool ok = false;
+    QStringList out = names(atoms, &ok);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+std::optional<QByteArray> SelectionReader::read(const QString& target, qint64 maxBytes,
+                                                PasteboardError* error) {
+    if (!connect()) {
+        setError(error, PasteboardError::Failed);
+        return std::nullopt;
+    }
+    if (owner() == XCB_NONE) {
+        setError(error, PasteboardError::Missing);
+        return std::nullopt;
+    }
+    const xcb_atom_t atom = intern(target);
+    if (atom == XCB_NONE) {
+        setError(error, PasteboardError::Failed);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    xcb_atom_t type = XCB_NONE;
+    switch (convert(atom, std::max<qint64>(0, maxBytes), deadlines_.dataMs, &bytes, &type)) {
+        case Fetch::Ok:
+            setError(error, PasteboardError::None);
+            return bytes;
+        case Fetch::Missing:
+            setError(error, PasteboardError::Missing);
+            return std::nullopt;
+        case Fetch::TooLarge:
+            setError(error, PasteboardError::TooLarge);
+            break;
+        case Fetch::Failed:
+            setError(error, PasteboardError::Failed);
+            break;
+    }
+    renewWindow();
+    return std::nullopt;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <xcb/xcb.h>
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "platform/pasteboard.h"
+
+// Reads the CLIPBOARD selection of another client on a private xcb connection, on the
+// calling thread, with deadlines: a silent or broken owner costs at most the deadline.
+// Large transfers (INCR) are followed chunk by chunk; the size an owner declares, and the
+// running total, are checked against the caller's limit before anything is allocated.
+// Not thread-safe: one reader per thread. Never use it for a selection this process owns:
+// the owner's answers come from the same process's event loop, which is blocked meanwhile.
+class SelectionReader {
+  public:
+    struct Deadlines {
+        int targetsMs = 300;     // for the TARGETS answer
+        int dataMs = 2000;       // for a data answer, and again for every INCR chunk
+        int transferMs = 10000;  // for a whole INCR transfer
+    };
+    static constexpr int kMaxTargets = 1024;
+
+    explicit SelectionReader(Deadlines deadlines);
+    SelectionReader() : SelectionReader(Deadlines{}) {}
+    ~SelectionReader();
+    SelectionReader(const SelectionReader&) = delete;
+    SelectionReader& operator=(const SelectionReader&) = delete;
+
+    // The targets offered. std::nullopt when there is no owner, the owner does not answer in
+    // time, the answer is malformed, or it lists more than kMaxTargets targets.
+    std::optional<QStringList> targets();
+
+    // One target's bytes. std::nullopt on failure, with the reason in *error.
+    std::optional<QByteArray> read(const QString& target, qint64 maxBytes, PasteboardError* error);
+
+    // The window that owns CLIPBOARD now; XCB_NONE when none or on error.
+    xcb_window_t owner();
+
+  private:
+    enum class Fetch { Ok, Missing, TooLarge, Failed };
+    bool connect();
+    void disconnect();
+    void renewWindow();
+    xcb_atom_t intern(const QString& name);
+    QStringList names(const QList<xcb_atom_t>& atoms, bool* ok);
+    // Waits for the next event that matches; nullptr at the deadline or on a broken connection.
+    template <typename Match>
+    xcb_generic_event_t* waitFor(const QDeadlineTimer& deadline, Match match);
+    Fetch convert(xcb_atom_t target, qint64 maxBytes, int deadlineMs, QByteArray* out,
+                  xcb_atom_t* type);
+    Fetch incremental(qint64 hint, qint64 maxBytes, QByteArray* out);
+
+    Deadlines deadlines_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t window_ = XCB_NONE;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_atom_t clipboard_ = XCB_NONE;
+    xcb_atom_t property_ = XCB_NONE;
+    xcb_atom_t incr_ = XCB_NONE;
+    xcb_atom_t targetsAtom_ = XCB_NONE;
+    QHash<QString, xcb_atom_t> atoms_;
+    QHash<xcb_atom_t, QString> names_;
+};

@@ -1,0 +1,35 @@
+#include "platform/x11/tray_status_item.h"
+
+#include <QCursor>
+#include <QMenu>
+
+TrayStatusItem::TrayStatusItem() {
+    QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (!handler_) return;
+                         if (reason == QSystemTrayIcon::Trigger) handler_(false);
+                         if (reason == QSystemTrayIcon::Context) handler_(true);
+                     });
+}
+
+void TrayStatusItem::setAccessibilityDescription(const QString& text) {
+    description_ = text;
+    updateToolTip();
+}
+
+void TrayStatusItem::setToolTip(const QString& text) {
+    toolTip_ = text;
+    updateToolTip();
+}
+
+void TrayStatusItem::updateToolTip() {
+    icon_.setToolTip(toolTip_.isEmpty() ? description_ : toolTip_);
+}
+
+void TrayStatusItem::popUpMenu(QMenu* menu) {
+    if (!menu) return;
+    const QRect place = icon_.geometry();
+    // Below the icon when its place is known (a tray at the top), else at the pointer.
+    const QPoint at = place.isValid() ? place.bottomLeft() : QCursor::pos();
+    menu->popup(at);
+}

@@ -1,0 +1,343 @@
+#include "platform/x11/x11_pasteboard.h"
+
+#include <qguiapplication_platform.h>
+#include <unistd.h>
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSocketNotifier>
+#include <cstdlib>
+
+#include "platform/named_pasteboard.h"
+#include "platform/pasteboard_text.h"
+#include "platform/x11/mime_mapping.h"
+
+namespace {
+
+void setError(PasteboardError* error, PasteboardError value) {
+    if (error) *error = value;
+}
+
+constexpr size_t kRememberedTimes = 64;
+constexpr qint64 kUriListLimit = 1 << 20;
+
+// The process that created a window, through the X-Resource extension; -1 when unknown.
+qint64 windowProcess(xcb_connection_t* c, xcb_window_t window) {
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_query_client_ids_reply_t* reply =
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
+    if (!reply) return -1;
+    qint64 pid = -1;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(it.data) >= 1) {
+            pid = *xcb_res_client_id_value_value(it.data);
+        }
+    }
+    std::free(reply);
+    return pid;
+}
+
+xcb_window_t selectionOwner(xcb_connection_t* c, xcb_atom_t selection) {
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    if (!reply) return XCB_NONE;
+    const xcb_window_t owner = reply->owner;
+    std::free(reply);
+    return owner;
+}
+
+}  // namespace
+
+X11Pasteboard::X11Pasteboard(SelectionReader::Deadlines deadlines) : reader_(deadlines) {
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
+    xcb_xfixes_query_version_reply_t* version =
+        ext && ext->present
+            ? xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr)
+            : nullptr;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (!version || !atom || !it.rem) {
+        std::free(version);
+        std::free(atom);
+        xcb_disconnect(c);
+        return;
+    }
+    std::free(version);
+    clipboard_ = atom->atom;
+    std::free(atom);
+    xfixesEvent_ = ext->first_event;
+    watchWindow_ = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, watchWindow_, it.data->root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_xfixes_select_selection_input(c, watchWindow_, clipboard_,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(c);
+    watch_ = c;
+    notifier_ =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                     [this] { takeEvents(false); });
+}
+
+X11Pasteboard::~X11Pasteboard() {
+    notifier_.reset();
+    if (watch_) xcb_disconnect(watch_);
+}
+
+void X11Pasteboard::takeEvents(bool roundTrip) {
+    if (!watch_) return;
+    if (roundTrip) {
+        // Every notification the server sent before this answer is queued once it arrives.
+        std::free(xcb_get_input_focus_reply(watch_, xcb_get_input_focus(watch_), nullptr));
+    }
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
+        if ((event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+            auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+            qint64 count = 0;
+            if (n->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
+                n->owner == ownWindow_ && ownWindow_ != 0 && !ownPending_.empty()) {
+                // Our own write, already counted when we wrote.
+                count = ownPending_.front();
+                ownPending_.pop_front();
+            } else {
+                count = ++count_;
+            }
+            times_.emplace_back(n->selection_timestamp, count);
+            if (times_.size() > kRememberedTimes) times_.pop_front();
+        }
+        std::free(event);
+    }
+}
+
+qint64 X11Pasteboard::changeCount() {
+    takeEvents(true);
+    return count_;
+}
+
+std::optional<qint64> X11Pasteboard::changeCountAt(quint32 serverTime) {
+    takeEvents(true);
+    std::optional<qint64> best;
+    for (const auto& [time, count] : times_) {
+        // Server time wraps after 49 days; compare as a signed difference.
+        if (qint32(serverTime - time) >= 0) best = count;
+    }
+    return best;
+}
+
+bool X11Pasteboard::ownsIt() {
+    if (!watch_ || !own_ || ownWindow_ == 0) return false;
+    return selectionOwner(watch_, clipboard_) == ownWindow_;
+}
+
+const std::optional<QStringList>& X11Pasteboard::foreignTargets() {
+    const qint64 count = changeCount();
+    if (count != targetsCount_) {
+        targetsCount_ = count;
+        targets_ = reader_.targets();
+        types_.reset();
+        if (targets_) {
+            bool files = false;
+            if (targets_->contains(QStringLiteral("text/uri-list"))) {
+                auto bytes = reader_.read(QStringLiteral("text/uri-list"), kUriListLimit, nullptr);
+                files = bytes && parseFileList(*bytes).has_value();
+            }
+            types_ = typesForTargets(*targets_, files);
+        }
+    }
+    return targets_;
+}
+
+QStringList X11Pasteboard::types() {
+    if (ownsIt()) {
+        QStringList out;
+        for (const auto& entry : *own_) {
+            if (!out.contains(entry.first)) out.append(entry.first);
+        }
+        return out;
+    }
+    foreignTargets();
+    return types_.value_or(QStringList());
+}
+
+QList<QStringList> X11Pasteboard::items() {
+    const QStringList all = types();
+    if (all.isEmpty()) return {};
+    return {all};
+}
+
+std::optional<QByteArray> X11Pasteboard::foreignData(const QString& type, qint64 maxBytes,
+                                                     PasteboardError* error) {
+    const auto& offered = foreignTargets();
+    if (!offered) {
+        setError(error,
+                 reader_.owner() == XCB_NONE ? PasteboardError::Missing : PasteboardError::Failed);
+        return std::nullopt;
+    }
+    PasteboardError why = PasteboardError::Missing;
+    for (const QString& target : readTargetsFor(type)) {
+        if (!offered->contains(target)) continue;
+        auto bytes = reader_.read(target, maxBytes, &why);
+        if (bytes) {
+            auto converted = convertTargetData(type, target, *bytes);
+            if (converted) {
+                setError(error, PasteboardError::None);
+                return converted;
+            }
+            why = PasteboardError::Failed;
+        }
+        // Only a refusal lets the next target try; a silent owner costs one deadline.
+        if (why != PasteboardError::Missing) break;
+    }
+    setError(error, why);
+    return std::nullopt;
+}
+
+std::optional<QByteArray> X11Pasteboard::data(const QString& type, qint64 maxBytes,
+                                              PasteboardError* error) {
+    if (!ownsIt()) return foreignData(type, maxBytes, error);
+    for (const auto& [name, bytes] : *own_) {
+        if (name != type) continue;
+        QByteArray out = bytes;
+        if (type == QLatin1String(NSPasteboardTypeFileURL)) {
+            auto urls = parseFileList(bytes);
+            if (urls) out = urls->first().toEncoded();
+        }
+        if (out.size() > maxBytes) {
+            setError(error, PasteboardError::TooLarge);
+            return std::nullopt;
+        }
+        setError(error, PasteboardError::None);
+        return out;
+    }
+    setError(error, PasteboardError::Missing);
+    return std::nullopt;
+}
+
+std::optional<QString> X11Pasteboard::string(const QString& type, qint64 maxBytes,
+                                             PasteboardError* error) {
+    auto bytes = data(type, maxBytes, error);
+    if (!bytes) return std::nullopt;
+    auto text = decodeUtf8(*bytes);
+    if (!text) {
+        setError(error, PasteboardError::Failed);
+        return std::nullopt;
+    }
+    if (type == QLatin1String(NSPasteboardTypeURL)) return firstLine(*text);
+    return text;
+}
+
+std::optional<QList<QUrl>> X11Pasteboard::fileURLs(qint64 maxBytes, PasteboardError* error) {
+    std::optional<QByteArray> bytes;
+    if (ownsIt()) {
+        for (const auto& [name, value] : *own_) {
+            if (name == QLatin1String(NSPasteboardTypeFileURL)) bytes = value;
+        }
+        if (bytes && bytes->size() > maxBytes) {
+            setError(error, PasteboardError::TooLarge);
+            return std::nullopt;
+        }
+    } else {
+        const auto& offered = foreignTargets();
+        PasteboardError why = PasteboardError::Missing;
+        for (const QString& target : readTargetsFor(QLatin1String(NSPasteboardTypeFileURL))) {
+            if (!offered || !offered->contains(target)) continue;
+            bytes = reader_.read(target, maxBytes, &why);
+            if (bytes && parseFileList(*bytes)) break;
+            bytes.reset();
+            if (why != PasteboardError::Missing) break;
+        }
+        if (!bytes) {
+            setError(error, offered ? why : PasteboardError::Failed);
+            return std::nullopt;
+        }
+    }
+    auto urls = bytes ? parseFileList(*bytes) : std::nullopt;
+    setError(error, urls ? PasteboardError::None
+                         : (bytes ? PasteboardError::Failed : PasteboardError::Missing));
+    return urls;
+}
+
+bool X11Pasteboard::write(QMimeData* mime, const PasteboardItem& own) {
+    if (!mime) return false;
+    if (!watch_ || !qGuiApp) {
+        delete mime;
+        return false;
+    }
+    takeEvents(true);
+    const xcb_window_t before = selectionOwner(watch_, clipboard_);
+    // Qt has set the owner before returning; make sure it is really ours (by the owner's
+    // process where the server tells it, else by the owner having changed to a new window).
+    auto isOurs = [&](xcb_window_t owner) {
+        const qint64 pid = owner == XCB_NONE ? -1 : windowProcess(watch_, owner);
+        return pid >= 0 ? pid == qint64(::getpid())
+                        : owner != XCB_NONE && (owner != before || owner == ownWindow_);
+    };
+    QMimeData* second = new QMimeData;
+    for (const QString& format : mime->formats()) second->setData(format, mime->data(format));
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    xcb_window_t owner = selectionOwner(watch_, clipboard_);
+    if (isOurs(owner)) {
+        delete second;
+    } else {
+        // Qt stamps the request with the time of the last event it saw; when another client
+        // took the clipboard later than that, the server ignores it. A fresh event brings
+        // Qt's time forward; then try once more.
+        refreshQtTime();
+        QGuiApplication::clipboard()->setMimeData(second, QClipboard::Clipboard);
+        owner = selectionOwner(watch_, clipboard_);
+    }
+    if (!isOurs(owner)) {
+        own_.reset();
+        return false;
+    }
+    ownWindow_ = owner;
+    own_ = own;
+    ownPending_.push_back(++count_);
+    return true;
+}
+
+void X11Pasteboard::refreshQtTime() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* qt = x11 ? x11->connection() : nullptr;
+    if (!qt) return;
+    // Qt watches the root window's properties; an empty append is a property event.
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(qt, xcb_intern_atom(qt, 0, 16, "_TARNEL_TIMESTAMP"), nullptr);
+    if (!atom) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(qt)).data;
+    xcb_change_property(qt, XCB_PROP_MODE_APPEND, screen->root, atom->atom, XCB_ATOM_INTEGER, 32, 0,
+                        nullptr);
+    std::free(atom);
+    std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool X11Pasteboard::clearAndWrite(const PasteboardItem& item) {
+    return write(mimeDataForItem(item), item);
+}
+
+bool X11Pasteboard::clearAndWriteFileURLs(const QList<QUrl>& urls) {
+    return write(mimeDataForFiles(urls), {{QLatin1String(NSPasteboardTypeFileURL), uriList(urls)}});
+}
+
+X11Pasteboards::X11Pasteboards(QString runtimeDirectory, SelectionReader::Deadlines deadlines)
+    : runtime_(std::move(runtimeDirectory)), general_(deadlines) {}
+
+std::unique_ptr<Pasteboard> X11Pasteboards::named(const QString& name) {
+    return DirectoryPasteboard::open(runtime_, name);
+}

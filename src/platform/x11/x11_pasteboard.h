@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "platform/pasteboard.h"
+#include "platform/x11/selection_reader.h"
+
+class QSocketNotifier;
+struct xcb_connection_t;
+
+// The general pasteboard on X11: the CLIPBOARD selection (PRIMARY is ignored).
+// - The change count moves on every XFixes owner notification for CLIPBOARD (a new owner, an
+//   owner setting it again, the owner's window or client going away) and once for each write
+//   of ours, counted when we write; changeCount() first takes in what the server has sent.
+// - Foreign content is read on a private connection with deadlines (see SelectionReader);
+//   a failed TARGETS answer is remembered until the count moves, so a silent owner costs its
+//   deadline once per change.
+// - Our own content (written through QClipboard, which serves it) is answered locally.
+// Needs a QGuiApplication on the xcb platform. Main thread only.
+class X11Pasteboard : public Pasteboard {
+  public:
+    explicit X11Pasteboard(SelectionReader::Deadlines deadlines = {});
+    ~X11Pasteboard() override;
+
+    // False when the X server or its XFixes extension could not be reached; the count then
+    // never moves and every read fails.
+    bool isValid() const { return watch_ != nullptr; }
+
+    qint64 changeCount() override;
+    QStringList types() override;
+    QList<QStringList> items() override;
+    std::optional<QByteArray> data(const QString& type, qint64 maxBytes,
+                                   PasteboardError* error = nullptr) override;
+    std::optional<QString> string(const QString& type, qint64 maxBytes,
+                                  PasteboardError* error = nullptr) override;
+    std::optional<QList<QUrl>> fileURLs(qint64 maxBytes, PasteboardError* error = nullptr) override;
+    bool clearAndWrite(const PasteboardItem& item) override;
+    bool clearAndWriteFileURLs(const QList<QUrl>& urls) override;
+    bool ownsIt() override;
+
+    // The count of the latest change whose selection time (X server time) is not later than
+    // serverTime; std::nullopt when no remembered change is that old.
+    std::optional<qint64> changeCountAt(quint32 serverTime);
+
+  private:
+    void takeEvents(bool roundTrip);
+    void refreshQtTime();
+    bool write(class QMimeData* mime, const PasteboardItem& own);
+    // The targets offered by the foreign owner for the current count (cached).
+    const std::optional<QStringList>& foreignTargets();
+    std::optional<QByteArray> foreignData(const QString& type, qint64 maxBytes,
+                                          PasteboardError* error);
+
+    xcb_connection_t* watch_ = nullptr;
+    quint32 watchWindow_ = 0;
+    quint32 clipboard_ = 0;
+    quint8 xfixesEvent_ = 0;
+    std::unique_ptr<QSocketNotifier> notifier_;
+
+    qint64 count_ = 1;
+    quint32 ownWindow_ = 0;          // Qt's selection owner window, learnt at our first write
+    std::deque<qint64> ownPending_;  // counts of our writes whose notification is still to come
+    std::optional<PasteboardItem> own_;
+    std::deque<std::pair<quint32, qint64>> times_;  // selection time -> count, newest last
+
+    qint64 targetsCount_ = -1;
+    std::optional<QStringList> targets_;
+    std::optional<QStringList> types_;
+    SelectionReader reader_;
+};
+
+// The general pasteboard on X11 and named pasteboards in the runtime directory.
+class X11Pasteboards : public Pasteboards {
+  public:
+    explicit X11Pasteboards(QString runtimeDirectory, SelectionReader::Deadlines deadlines = {});
+    Pasteboard& general() override { return general_; }
+    std::unique_ptr<Pasteboard> named(const QString& name) override;
+
+  private:
+    QString runtime_;
+    X11Pasteboard general_;
+};

@@ -1,0 +1,139 @@
+#include "platform/x11/x11_workspace.h"
+
+#include <unistd.h>
+#include <xcb/res.h>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace {
+
+qint64 processOfClient(xcb_connection_t* c, xcb_window_t window) {
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_query_client_ids_reply_t* reply =
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
+    if (!reply) return -1;
+    qint64 pid = -1;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(it.data) >= 1) {
+            pid = *xcb_res_client_id_value_value(it.data);
+        }
+    }
+    std::free(reply);
+    return pid;
+}
+
+QString text(const std::optional<XcbConnection::Property>& p) {
+    if (!p || p->format != 8) return {};
+    QByteArray bytes = p->bytes;
+    while (bytes.endsWith('\0')) bytes.chop(1);
+    return QString::fromUtf8(bytes);
+}
+
+}  // namespace
+
+X11Workspace::X11Workspace() : desktop_(DesktopFiles::standardDataDirs()) {}
+
+X11Workspace::~X11Workspace() {
+    notifier_.reset();
+}
+
+RunningApplication X11Workspace::currentApplication() {
+    return {qint64(::getpid()), QLatin1String(kOwnBundleIdentifier), QStringLiteral("Tarnel")};
+}
+
+bool X11Workspace::isTerminated(qint64 pid) {
+    if (pid <= 0) return true;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+std::optional<RunningApplication> X11Workspace::applicationOf(quint32 window) {
+    if (!x_.isValid() || window == XCB_NONE) return std::nullopt;
+    RunningApplication app;
+    auto pid = x_.property(window, x_.atom("_NET_WM_PID"));
+    if (pid && pid->format == 32 && pid->bytes.size() >= 4) {
+        quint32 value = 0;
+        std::memcpy(&value, pid->bytes.constData(), 4);
+        app.processIdentifier = value;
+    }
+    if (app.processIdentifier <= 0) app.processIdentifier = processOfClient(x_.get(), window);
+    if (app.processIdentifier == ::getpid()) return currentApplication();
+
+    WindowFacts facts;
+    auto wmClass = x_.property(window, XCB_ATOM_WM_CLASS);
+    if (wmClass && wmClass->format == 8) {
+        const QList<QByteArray> parts = wmClass->bytes.split('\0');
+        if (parts.size() >= 1) facts.resName = QString::fromLocal8Bit(parts[0]);
+        if (parts.size() >= 2) facts.resClass = QString::fromLocal8Bit(parts[1]);
+    }
+    facts.gtkApplicationId = text(x_.property(window, x_.atom("_GTK_APPLICATION_ID")));
+    facts.kdeDesktopFile = text(x_.property(window, x_.atom("_KDE_NET_WM_DESKTOP_FILE")));
+    auto [identifier, name] = identifyApplication(facts, desktop_);
+    app.bundleIdentifier = identifier;
+    app.localizedName = name;
+    if (app.processIdentifier <= 0 && identifier.isEmpty()) return std::nullopt;
+    return app;
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() {
+    auto active = x_.property(x_.root(), x_.atom("_NET_ACTIVE_WINDOW"));
+    if (!active || active->format != 32 || active->bytes.size() < 4) return std::nullopt;
+    quint32 window = 0;
+    std::memcpy(&window, active->bytes.constData(), 4);
+    return applicationOf(window);
+}
+
+bool X11Workspace::openSettingsAddress(const QString& address) {
+    if (!address.contains(QLatin1String("Accessibility"), Qt::CaseInsensitive)) return false;
+    struct Tool {
+        const char* program;
+        const char* argument;
+    };
+    constexpr Tool kTools[] = {{"gnome-control-center", "universal-access"},
+                               {"systemsettings", "kcm_access"},
+                               {"systemsettings5", "kcm_access"}};
+    for (const Tool& tool : kTools) {
+        const QString path = QStandardPaths::findExecutable(QLatin1String(tool.program));
+        if (!path.isEmpty()) return QProcess::startDetached(path, {QLatin1String(tool.argument)});
+    }
+    return false;
+}
+
+void X11Workspace::setActivationHandler(std::function<void()> handler) {
+    handler_ = std::move(handler);
+    if (!handler_ || notifier_ || !x_.isValid()) return;
+    events_ = std::make_unique<XcbConnection>();
+    if (!events_->isValid()) return;
+    active_ = events_->atom("_NET_ACTIVE_WINDOW");
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(events_->get(), events_->root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(events_->get());
+    last_ = frontmostApplication();
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(events_->get()),
+                                                  QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                     [this] { takeEvents(); });
+}
+
+void X11Workspace::takeEvents() {
+    bool moved = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(events_->get())) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == active_) {
+            moved = true;
+        }
+        std::free(event);
+    }
+    if (!moved) return;
+    auto now = frontmostApplication();
+    // Another window of the same application is no new activation.
+    if (now == last_) return;
+    last_ = now;
+    if (handler_) handler_();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/workspace.h"
+#include "platform/x11/app_identity.h"
+#include "platform/x11/xcb_connection.h"
+
+class QSocketNotifier;
+
+// The workspace on X11 with an EWMH window manager:
+// - the frontmost application is the owner of _NET_ACTIVE_WINDOW: its process from
+//   _NET_WM_PID (else the X-Resource extension), its identifier and name from the window's
+//   properties and the desktop files (see identifyApplication); a window of this process is
+//   this application;
+// - activation is followed through property changes of _NET_ACTIVE_WINDOW on the root window;
+// - settings addresses open the desktop's accessibility settings when one is installed
+//   (GNOME's or KDE's); input monitoring has no settings page on X11.
+// Main thread only.
+class X11Workspace : public Workspace {
+  public:
+    X11Workspace();
+    ~X11Workspace() override;
+
+    std::optional<RunningApplication> frontmostApplication() override;
+    RunningApplication currentApplication() override;
+    bool isTerminated(qint64 pid) override;
+    bool openSettingsAddress(const QString& address) override;
+    void setActivationHandler(std::function<void()> handler) override;
+
+    // The application of one window (exposed for tests); std::nullopt when unidentifiable.
+    std::optional<RunningApplication> applicationOf(quint32 window);
+
+  private:
+    void takeEvents();
+
+    XcbConnection x_;
+    // Only events arrive here, so its socket shows every one of them to the notifier.
+    std::unique_ptr<XcbConnection> events_;
+    DesktopFiles desktop_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void()> handler_;
+    std::optional<RunningApplication> last_;
+    xcb_atom_t active_ = XCB_NONE;
+};

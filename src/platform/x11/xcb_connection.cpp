@@ -1,0 +1,56 @@
+#include "platform/x11/xcb_connection.h"
+
+#include <cstdlib>
+#include <cstring>
+
+XcbConnection::XcbConnection() {
+    int screenNumber = 0;
+    connection_ = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection_)) return;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (it.rem) root_ = it.data->root;
+}
+
+XcbConnection::~XcbConnection() {
+    if (connection_) xcb_disconnect(connection_);
+}
+
+bool XcbConnection::isValid() const {
+    return connection_ && !xcb_connection_has_error(connection_) && root_ != XCB_NONE;
+}
+
+xcb_atom_t XcbConnection::atom(const char* name) {
+    const QByteArray key(name);
+    auto it = atoms_.constFind(key);
+    if (it != atoms_.constEnd()) return *it;
+    if (!isValid()) return XCB_NONE;
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    if (atom != XCB_NONE) atoms_.insert(key, atom);
+    return atom;
+}
+
+std::optional<XcbConnection::Property> XcbConnection::property(xcb_window_t window,
+                                                               xcb_atom_t property,
+                                                               qint64 maxBytes) {
+    if (!isValid() || window == XCB_NONE || property == XCB_NONE) return std::nullopt;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                         uint32_t((maxBytes + 3) / 4)),
+        nullptr);
+    if (!reply || reply->type == XCB_NONE) {
+        std::free(reply);
+        return std::nullopt;
+    }
+    Property out;
+    out.type = reply->type;
+    out.format = reply->format;
+    out.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    std::free(reply);
+    return out;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <xcb/xcb.h>
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <optional>
+
+// A private xcb connection with atom and property helpers. Failures are empty answers.
+// One thread at a time.
+class XcbConnection {
+  public:
+    XcbConnection();
+    ~XcbConnection();
+    XcbConnection(const XcbConnection&) = delete;
+    XcbConnection& operator=(const XcbConnection&) = delete;
+
+    // False when the display could not be opened or the connection broke.
+    bool isValid() const;
+    xcb_connection_t* get() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+
+    // The atom of a name, interned once; XCB_NONE on failure.
+    xcb_atom_t atom(const char* name);
+
+    struct Property {
+        xcb_atom_t type = XCB_NONE;
+        int format = 0;
+        QByteArray bytes;
+    };
+    // A window's property, at most maxBytes of it; std::nullopt when absent or on error.
+    std::optional<Property> property(xcb_window_t window, xcb_atom_t property,
+                                     qint64 maxBytes = 65536);
+
+  private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_NONE;
+    QHash<QByteArray, xcb_atom_t> atoms_;
+};

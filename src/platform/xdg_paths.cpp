@@ -1,0 +1,34 @@
+#include "platform/xdg_paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+
+XdgPaths::XdgPaths() {
+    support_ = qEnvironmentVariable("XDG_DATA_HOME");
+    // Relative paths are invalid by the XDG rules and are ignored.
+    if (!QDir::isAbsolutePath(support_)) {
+        const QString home = qEnvironmentVariable("HOME");
+        support_ = QDir::isAbsolutePath(home) ? home + QLatin1String("/.local/share") : QString();
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat st {};
+    // Only a folder of ours that nobody else can enter keeps runtime files private.
+    if (QDir::isAbsolutePath(runtime) && ::stat(QFile::encodeName(runtime).constData(), &st) == 0 &&
+        S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0) {
+        runtime_ = QDir::cleanPath(runtime);
+    }
+    if (!support_.isEmpty()) support_ = QDir::cleanPath(support_);
+}
+
+LockFileInstance::LockFileInstance(QString runtimeDirectory)
+    : directory_(std::move(runtimeDirectory)) {}
+
+bool LockFileInstance::acquire() {
+    if (lock_ && lock_->isLocked()) return true;
+    if (directory_.isEmpty()) return false;
+    lock_ = std::make_unique<QLockFile>(directory_ + QLatin1String("/tarnel.lock"));
+    // A lock is never stale by age; only by its owner being gone.
+    lock_->setStaleLockTime(0);
+    return lock_->tryLock(0);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/paths.h"
+#include "platform/single_instance.h"
+
+#include <QLockFile>
+#include <memory>
+
+// The folders of the XDG base-directory specification, read once from the environment.
+class XdgPaths : public Paths {
+  public:
+    XdgPaths();
+    QString applicationSupport() override { return support_; }
+    QString runtimeDirectory() override { return runtime_; }
+
+  private:
+    QString support_;
+    QString runtime_;
+};
+
+// The single-instance rule as a QLockFile "tarnel.lock" in the runtime folder. A lock left by
+// a process that died is taken over.
+class LockFileInstance : public SingleInstance {
+  public:
+    explicit LockFileInstance(QString runtimeDirectory);
+    bool acquire() override;
+
+  private:
+    QString directory_;
+    std::unique_ptr<QLockFile> lock_;
+};

@@ -1,0 +1,303 @@
+// End-to-end tests of the X11 pasteboard on a real X server, with xclip and xsel as owners
+// and a misbehaving owner of our own (selection_owner).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+
+#include "platform/x11/x11_pasteboard.h"
+
+namespace {
+
+constexpr qint64 k16MiB = 16 * 1024 * 1024;
+
+// Lets the event loop run until done() holds or the deadline passes.
+bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A clipboard owner process, ended by its own id when the test ends.
+class Owner {
+  public:
+    ~Owner() { stop(); }
+    void start(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+        process_.setProgram(program);
+        process_.setArguments(args);
+        process_.start();
+        ASSERT_TRUE(process_.waitForStarted(5000)) << program.toStdString();
+        if (!input.isNull()) {
+            process_.write(input);
+            process_.closeWriteChannel();
+        }
+    }
+    // For selection_owner: waits for its "ready" line.
+    void waitReady() {
+        ASSERT_TRUE(waitUntil([&] { return process_.readAllStandardOutput().contains("ready"); }))
+            << "owner did not start";
+    }
+    void stop() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+  private:
+    QProcess process_;
+};
+
+class X11Clipboard : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(board_.isValid());
+        ASSERT_TRUE(dir_.isValid());
+    }
+    // Starts an owner and waits until the pasteboard sees the change.
+    void own(Owner& owner, const QString& program, const QStringList& args,
+             const QByteArray& input = {}) {
+        const qint64 before = board_.changeCount();
+        owner.start(program, args, input);
+        ASSERT_TRUE(waitUntil([&] { return board_.changeCount() != before; }))
+            << program.toStdString() << " did not take the clipboard";
+    }
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QStringList xclip(const QString& target) {
+        return {QStringLiteral("-quiet"),
+                QStringLiteral("-selection"),
+                QStringLiteral("clipboard"),
+                QStringLiteral("-t"),
+                target,
+                QStringLiteral("-i")};
+    }
+
+    X11Pasteboard board_;
+    QTemporaryDir dir_;
+};
+
+TEST_F(X11Clipboard, ReadsTextOfXclipAndXsel) {
+    const QString text = QStringLiteral("Xin chào, thế giới");
+    {
+        Owner owner;
+        own(owner, "xclip", xclip("UTF8_STRING"), text.toUtf8());
+        EXPECT_TRUE(board_.types().contains(NSPasteboardTypeString));
+        EXPECT_EQ(board_.items().size(), 1);
+        EXPECT_EQ(board_.string(NSPasteboardTypeString, 1 << 20), text);
+        EXPECT_FALSE(board_.ownsIt());
+    }
+    Owner owner;
+    own(owner, "xsel", {"--clipboard", "--input", "--nodetach"}, text.toUtf8());
+    const QStringList types = board_.types();
+    EXPECT_TRUE(types.contains(NSPasteboardTypeString)) << types.join(',').toStdString();
+    EXPECT_EQ(board_.string(NSPasteboardTypeString, 1 << 20), text);
+    PasteboardError error = PasteboardError::None;
+    EXPECT_FALSE(board_.data(NSPasteboardTypePNG, k16MiB, &error));
+    EXPECT_EQ(error, PasteboardError::Missing);
+}
+
+TEST_F(X11Clipboard, ReadsA16MiBImageThroughIncrWithinTheLimitOnly) {
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png.resize(k16MiB);
+    for (qsizetype i = 8; i < png.size(); ++i) png[i] = char(i * 7 % 251);
+    Owner owner;
+    own(owner, "xclip", xclip("image/png") << file("big.png", png));
+    EXPECT_TRUE(board_.types().contains(NSPasteboardTypePNG));
+
+    PasteboardError error = PasteboardError::None;
+    auto bytes = board_.data(NSPasteboardTypePNG, k16MiB, &error);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(error, PasteboardError::None);
+    EXPECT_TRUE(*bytes == png);
+    // One byte less is refused. (xclip then stays busy with the abandoned transfer.)
+    EXPECT_FALSE(board_.data(NSPasteboardTypePNG, k16MiB - 1, &error));
+    EXPECT_EQ(error, PasteboardError::TooLarge);
+}
+
+TEST_F(X11Clipboard, ReadsSeveralFilesOfAUriList) {
+    const QList<QUrl> urls{QUrl::fromLocalFile(file("một.txt", "1")),
+                           QUrl::fromLocalFile(file("two words.txt", "2")),
+                           QUrl::fromLocalFile(file("three.png", "3"))};
+    QByteArray list;
+    for (const QUrl& url : urls) list += url.toEncoded() + "\r\n";
+    Owner owner;
+    own(owner, "xclip", xclip("text/uri-list") << file("list", list));
+    EXPECT_TRUE(board_.types().contains(NSPasteboardTypeFileURL));
+    EXPECT_EQ(board_.fileURLs(1 << 20), urls);
+    EXPECT_EQ(board_.data(NSPasteboardTypeFileURL, 1 << 20), urls.first().toEncoded());
+}
+
+TEST_F(X11Clipboard, AWebAddressListIsNotAFileList) {
+    Owner owner;
+    own(owner, "xclip", xclip("text/uri-list") << file("list", "https://example.com/\r\n"));
+    EXPECT_FALSE(board_.types().contains(NSPasteboardTypeFileURL));
+    EXPECT_FALSE(board_.fileURLs(1 << 20));
+}
+
+TEST_F(X11Clipboard, PasswordManagerHintIsOfferedAsAType) {
+    Owner owner;
+    own(owner, "xclip", xclip(kPasswordManagerHint) << file("hint", "secret"));
+    EXPECT_TRUE(board_.types().contains(kPasswordManagerHint));
+}
+
+TEST_F(X11Clipboard, CountMovesOncePerWriteAndNeverOnRead) {
+    Owner first, second, third;
+    own(first, "xclip", xclip("UTF8_STRING"), "same");
+    const qint64 a = board_.changeCount();
+    board_.types();
+    board_.string(NSPasteboardTypeString, 100);
+    EXPECT_EQ(board_.changeCount(), a) << "a read moved the count";
+
+    // The same text again, from another program: still a change, counted once.
+    own(second, "xsel", {"--clipboard", "--input", "--nodetach"}, "same");
+    EXPECT_EQ(board_.changeCount(), a + 1);
+    own(third, "xsel", {"--clipboard", "--input", "--nodetach"}, "same");
+    EXPECT_EQ(board_.changeCount(), a + 2);
+
+    // Our own write counts when it is made, and its notification does not count again.
+    ASSERT_TRUE(board_.clearAndWrite({{NSPasteboardTypeString, "ours"}}));
+    const qint64 written = board_.changeCount();
+    EXPECT_EQ(written, a + 3);
+    EXPECT_TRUE(board_.ownsIt());
+    EXPECT_TRUE(waitUntil([&] { return third.stop(), true; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(board_.changeCount(), written);
+    EXPECT_EQ(board_.string(NSPasteboardTypeString, 100), QStringLiteral("ours"));
+
+    // A second own write of the same content is a change as well.
+    ASSERT_TRUE(board_.clearAndWrite({{NSPasteboardTypeString, "ours"}}));
+    EXPECT_EQ(board_.changeCount(), written + 1);
+}
+
+TEST_F(X11Clipboard, OwnerGoingAwayIsAChange) {
+    Owner owner;
+    own(owner, "xclip", xclip("UTF8_STRING"), "short-lived");
+    const qint64 before = board_.changeCount();
+    owner.stop();
+    EXPECT_TRUE(waitUntil([&] { return board_.changeCount() == before + 1; }));
+    EXPECT_TRUE(board_.types().isEmpty());
+}
+
+TEST_F(X11Clipboard, OwnWritesAreServedToOthers) {
+    const QString text = QStringLiteral("Đã sao chép");
+    ASSERT_TRUE(board_.clearAndWrite({{NSPasteboardTypeString, text.toUtf8()}}));
+    QProcess reader;
+    reader.start("xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
+    ASSERT_TRUE(waitUntil([&] { return reader.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()), text);
+
+    QByteArray png("\x89PNG\r\n\x1a\nrest", 12);
+    ASSERT_TRUE(board_.clearAndWrite({{NSPasteboardTypePNG, png}}));
+    EXPECT_EQ(board_.types(), QStringList{NSPasteboardTypePNG});
+    EXPECT_EQ(board_.data(NSPasteboardTypePNG, 100), png);
+    reader.start("xclip", {"-o", "-selection", "clipboard", "-t", "image/png"});
+    ASSERT_TRUE(waitUntil([&] { return reader.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(reader.readAllStandardOutput(), png);
+
+    const QList<QUrl> urls{QUrl::fromLocalFile("/tmp/a b"), QUrl::fromLocalFile("/tmp/c")};
+    ASSERT_TRUE(board_.clearAndWriteFileURLs(urls));
+    EXPECT_EQ(board_.fileURLs(1000), urls);
+    reader.start("xclip", {"-o", "-selection", "clipboard", "-t", "text/uri-list"});
+    ASSERT_TRUE(waitUntil([&] { return reader.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(reader.readAllStandardOutput(), "file:///tmp/a%20b\r\nfile:///tmp/c\r\n");
+
+    // A refused write leaves nothing of ours behind.
+    const qint64 count = board_.changeCount();
+    EXPECT_FALSE(board_.clearAndWrite({{NSPasteboardTypeString, QByteArray("\xff\xfe", 2)}}));
+    EXPECT_FALSE(board_.clearAndWriteFileURLs({QUrl("https://example.com/")}));
+    EXPECT_EQ(board_.changeCount(), count);
+}
+
+// A hostile or broken owner costs at most the deadline and gives a failure.
+struct Hostile {
+    const char* name;
+    QStringList args;
+    const char* read;  // "types", "data" or "string"
+    qint64 limit;
+    PasteboardError expected;
+};
+
+class X11HostileOwner : public X11Clipboard, public ::testing::WithParamInterface<Hostile> {};
+
+TEST_P(X11HostileOwner, FailsWithinTheDeadline) {
+    const Hostile& c = GetParam();
+    Owner owner;
+    const qint64 before = board_.changeCount();
+    owner.start(SELECTION_OWNER, c.args);
+    owner.waitReady();
+    ASSERT_TRUE(waitUntil([&] { return board_.changeCount() != before; }));
+
+    QElapsedTimer timer;
+    timer.start();
+    PasteboardError error = PasteboardError::None;
+    const QString read = QLatin1String(c.read);
+    if (read == "types") {
+        EXPECT_TRUE(board_.types().isEmpty()) << c.name;
+        EXPECT_TRUE(board_.items().isEmpty()) << c.name;
+        EXPECT_FALSE(board_.data(NSPasteboardTypeString, c.limit, &error)) << c.name;
+    } else if (read == "string") {
+        EXPECT_FALSE(board_.string(NSPasteboardTypeString, c.limit, &error)) << c.name;
+    } else {
+        EXPECT_FALSE(board_.data(NSPasteboardTypeString, c.limit, &error)) << c.name;
+    }
+    EXPECT_EQ(int(error), int(c.expected)) << c.name;
+    // The TARGETS deadline (300 ms) or the data deadline (2 s) plus slack; never Qt's 5 s.
+    EXPECT_LT(timer.elapsed(), 3500) << c.name;
+    // The reader still works for the next owner.
+    owner.stop();
+    Owner next;
+    own(next, "xclip", xclip("UTF8_STRING"), "after");
+    EXPECT_EQ(board_.string(NSPasteboardTypeString, 100), QStringLiteral("after")) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, X11HostileOwner,
+    ::testing::Values(
+        Hostile{"hang", {"hang"}, "types", 100, PasteboardError::Failed},
+        Hostile{"thousands of targets", {"targets", "5000"}, "types", 100, PasteboardError::Failed},
+        Hostile{"malformed targets", {"bad-targets"}, "types", 100, PasteboardError::Failed},
+        Hostile{"not UTF-8", {"bad-utf8"}, "string", 100, PasteboardError::Failed},
+        Hostile{
+            "property over the limit", {"big", "262144"}, "data", 1000, PasteboardError::TooLarge},
+        Hostile{"declared size over the limit",
+                {"incr-declared", "1073741824"},
+                "data",
+                k16MiB,
+                PasteboardError::TooLarge},
+        Hostile{"endless INCR", {"incr-endless"}, "data", 1 << 20, PasteboardError::TooLarge},
+        Hostile{
+            "INCR larger than declared", {"incr-lying"}, "data", 100000, PasteboardError::TooLarge},
+        Hostile{"INCR that stalls", {"incr-stall"}, "data", k16MiB, PasteboardError::Failed}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,153 @@
+// End-to-end tests of the X11 workspace and status item on the virtual display:
+// real xterm windows under openbox, and the tray that trayer provides.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QProcess>
+#include <QThread>
+#include <functional>
+
+#include "platform/x11/tray_status_item.h"
+#include "platform/x11/x11_workspace.h"
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// An xterm ended by its own id.
+class Term {
+  public:
+    explicit Term(const QStringList& args) {
+        process_.start("xterm", args);
+        started_ = process_.waitForStarted(5000);
+    }
+    ~Term() { end(); }
+    void end() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    qint64 pid() const { return started_ ? process_.processId() : -1; }
+
+  private:
+    QProcess process_;
+    bool started_ = false;
+};
+
+std::optional<RunningApplication> waitForFront(X11Workspace& workspace, qint64 pid) {
+    std::optional<RunningApplication> front;
+    waitUntil([&] {
+        front = workspace.frontmostApplication();
+        return front && front->processIdentifier == pid;
+    });
+    return front;
+}
+
+TEST(X11Workspace, IdentifiesTheFrontmostXterm) {
+    // A desktop file of our own in the private data folder names the second terminal.
+    const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    ASSERT_TRUE(QDir().mkpath(apps));
+    QFile desktop(apps + "/tarnel-test-term.desktop");
+    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+    desktop.write(
+        "[Desktop Entry]\nType=Application\nName=Test terminal\n"
+        "Name[vi]=Cửa sổ dòng lệnh thử\nStartupWMClass=TarnelTestTerm\n");
+    desktop.close();
+
+    X11Workspace workspace;
+    int activations = 0;
+    workspace.setActivationHandler([&] { ++activations; });
+
+    Term plain({"-title", "plain"});
+    ASSERT_GT(plain.pid(), 0);
+    auto front = waitForFront(workspace, plain.pid());
+    ASSERT_TRUE(front) << "xterm never became the active window";
+    const bool debianFile = QFile::exists("/usr/share/applications/debian-xterm.desktop");
+    EXPECT_EQ(front->bundleIdentifier, debianFile ? "debian-xterm" : "xterm");
+    EXPECT_EQ(front->localizedName, "XTerm");
+    EXPECT_EQ(workspace.frontmostApplication(), front) << "the identity is not stable";
+    EXPECT_TRUE(waitUntil([&] { return activations >= 1; }));
+
+    Term named({"-class", "TarnelTestTerm"});
+    front = waitForFront(workspace, named.pid());
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->bundleIdentifier, "tarnel-test-term");
+    EXPECT_EQ(front->localizedName, QStringLiteral("Cửa sổ dòng lệnh thử"));
+    const int before = activations;
+    EXPECT_TRUE(waitUntil([&] { return activations > before; }));
+
+    EXPECT_FALSE(workspace.isTerminated(named.pid()));
+    const qint64 pid = named.pid();
+    named.end();
+    EXPECT_TRUE(workspace.isTerminated(pid));
+
+    const RunningApplication self = workspace.currentApplication();
+    EXPECT_EQ(self.bundleIdentifier, kOwnBundleIdentifier);
+    EXPECT_EQ(self.processIdentifier, QCoreApplication::applicationPid());
+    // There is no settings page for input monitoring on X11, and none installed here.
+    EXPECT_FALSE(workspace.openSettingsAddress(
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent"));
+}
+
+TEST(X11Workspace, OurOwnWindowIsThisApplication) {
+    X11Workspace workspace;
+    QWidget window;
+    window.setWindowTitle("Tarnel test");
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    auto front = waitForFront(workspace, QCoreApplication::applicationPid());
+    ASSERT_TRUE(front);
+    EXPECT_EQ(*front, workspace.currentApplication());
+}
+
+TEST(TrayStatusItem, SitsInTheTrayAndReportsClicks) {
+    TrayStatusItem item;
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::darkCyan);
+    item.setImage(QIcon(pixmap));
+    item.setAccessibilityDescription("Tarnel");
+    EXPECT_EQ(item.icon().toolTip(), "Tarnel");
+    item.setToolTip(QStringLiteral("Đã lưu trên máy"));
+    EXPECT_EQ(item.icon().toolTip(), QStringLiteral("Đã lưu trên máy"));
+    QList<bool> clicks;
+    item.setClickHandler([&](bool context) { clicks << context; });
+    item.show();
+    ASSERT_TRUE(waitUntil([&] { return item.icon().geometry().width() > 0; }))
+        << "the icon never appeared in the tray";
+
+    const QPoint centre = item.icon().geometry().center();
+    auto click = [&](const char* button) {
+        QProcess::execute("xdotool", {"mousemove", QString::number(centre.x()),
+                                      QString::number(centre.y()), "click", button});
+    };
+    click("1");
+    ASSERT_TRUE(waitUntil([&] { return clicks.size() == 1; }));
+    click("3");
+    ASSERT_TRUE(waitUntil([&] { return clicks.size() == 2; }));
+    EXPECT_EQ(clicks, (QList<bool>{false, true}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
