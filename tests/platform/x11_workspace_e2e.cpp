@@ -129,8 +129,11 @@ TEST(TrayStatusItem, SitsInTheTrayAndReportsClicks) {
     QList<bool> clicks;
     item.setClickHandler([&](bool context) { clicks << context; });
     item.show();
-    ASSERT_TRUE(waitUntil([&] { return item.icon().geometry().width() > 0; }))
-        << "the icon never appeared in the tray";
+    // Embedded: a real size at the tray's place (the tray sits at the top right).
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect place = item.icon().geometry();
+        return place.width() > 0 && place.x() > 0;
+    })) << "the icon never appeared in the tray";
 
     const QPoint centre = item.icon().geometry().center();
     auto click = [&](const char* button) {
@@ -138,7 +141,8 @@ TEST(TrayStatusItem, SitsInTheTrayAndReportsClicks) {
                                       QString::number(centre.y()), "click", button});
     };
     click("1");
-    ASSERT_TRUE(waitUntil([&] { return clicks.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return clicks.size() == 1; }))
+        << "no click at " << centre.x() << "," << centre.y();
     click("3");
     ASSERT_TRUE(waitUntil([&] { return clicks.size() == 2; }));
     EXPECT_EQ(clicks, (QList<bool>{false, true}));

@@ -30,6 +30,8 @@ void TrayStatusItem::popUpMenu(QMenu* menu) {
     if (!menu) return;
     const QRect place = icon_.geometry();
     // Below the icon when its place is known (a tray at the top), else at the pointer.
-    const QPoint at = place.isValid() ? place.bottomLeft() : QCursor::pos();
+    // (Before the tray embeds it, the icon reports its size at the origin.)
+    const bool known = place.isValid() && !place.topLeft().isNull();
+    const QPoint at = known ? place.bottomLeft() : QCursor::pos();
     menu->popup(at);
 }
