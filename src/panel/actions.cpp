@@ -90,7 +90,9 @@ void Tarnel::selectionChanged() {
     copy->setText(focus ? QStringLiteral("Dán  ↵") : QStringLiteral("Sao chép  ↵"));
     pin->setText(s && s->pin ? QStringLiteral("Bỏ ghim") : QStringLiteral("Ghim"));
     pin->setToolTip(keyNames(QStringLiteral("Ghim hoặc bỏ ghim (⌘P)")));
-    if (!reset || !sys.timers.isActive(reset)) {
+    // `reset` stays set while the notice's own timer refreshes the status, so the notice's
+    // text survives that refresh; it is cleared once the notice is over.
+    if (!reset) {
         QString keysHint;
         if (s && isImageRow(*s))
             keysHint = QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    ⌘Y Xem lớn");

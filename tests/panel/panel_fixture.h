@@ -1,0 +1,80 @@
+#pragma once
+// A controller on the fake platform with an in-memory store, and helpers to drive its panel
+// with keys the way the application-wide key filter would.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "fake/fake_platform.h"
+#include "panel/drawing.h"
+#include "panel/history_table.h"
+#include "panel/shelf.h"
+#include "platform/pasteboard_types.h"
+
+class PanelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tarnel = std::make_unique<Tarnel>(fake.services());
+        tarnel->store = Memory::initAt(QStringLiteral(":memory:"));
+        ASSERT_TRUE(tarnel->store);
+        tarnel->showKey = 151;
+        tarnel->saveKey = 28;
+        tarnel->selectionKey = 132;
+        tarnel->hotShow = tarnel->hotSave = tarnel->hotSelection = true;
+        fake.workspace.setFrontmost(
+            RunningApplication{77, QStringLiteral("org.example.editor"), QStringLiteral("Editor")});
+    }
+    void TearDown() override { tarnel.reset(); }
+
+    // Saves a text item whose title is its text; `age` seconds old.
+    void saveText(const QString& text, int age = 0) {
+        ASSERT_TRUE(tarnel->store->save(text.toUtf8(), kTextItem, text,
+                                        QString::fromLatin1(NSPasteboardTypeString),
+                                        QStringLiteral("Notes")));
+        if (age > 0) {
+            const QByteArray sql = QStringLiteral(
+                                       "UPDATE clip SET created=unixepoch()-%1 WHERE "
+                                       "id=(SELECT max(id) FROM clip)")
+                                       .arg(age)
+                                       .toUtf8();
+            ASSERT_TRUE(tarnel->store->exec(sql.constData()));
+        }
+    }
+
+    // Opens the panel and makes it the active window, as the desktop does.
+    void open() {
+        tarnel->show();
+        ASSERT_TRUE(tarnel->panel);
+        QApplication::setActiveWindow(tarnel->panel);
+        QApplication::processEvents();
+        ASSERT_TRUE(tarnel->panel->isActiveWindow());
+    }
+
+    bool press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {},
+               bool repeat = false) {
+        QKeyEvent event(QEvent::KeyPress, key, mods, text, repeat);
+        return tarnel->route(&event);
+    }
+
+    QStringList titles() const {
+        QStringList list;
+        for (const ItemRow& row : tarnel->rows) list.append(row.title);
+        return list;
+    }
+    int selectedRow() const { return tarnel->table ? tarnel->table->selectedRow() : -2; }
+    QString hint() const { return tarnel->hint ? tarnel->hint->text() : QString(); }
+    // The text now on the fake general clipboard, empty when it holds no text.
+    QString clipboardText() {
+        const auto text = fake.pasteboards.fakeGeneral().string(
+            QString::fromLatin1(NSPasteboardTypeString), 1 << 20);
+        return text.value_or(QString());
+    }
+
+    FakePlatform fake;
+    std::unique_ptr<Tarnel> tarnel;
+};

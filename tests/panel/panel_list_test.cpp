@@ -1,0 +1,311 @@
+// The panel's list, rows, placement, opening and closing, and item actions, on the fakes.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include "capture/classify.h"
+#include "panel/actions.h"
+#include "panel/list.h"
+#include "panel/placement.h"
+#include "panel_fixture.h"
+
+namespace {
+
+TEST(Placement, CentresAndMakesRoomForThePreview) {
+    struct Case {
+        const char* name;
+        QRect visible;
+        bool images;
+        QPoint origin;
+    };
+    // Heights are chosen so the panel's centre lies 20 pixels above the area's centre.
+    const Case cases[] = {
+        {"1000 wide with pictures moves left", QRect(0, 0, 1000, 800), true, QPoint(100, 130)},
+        {"1000 wide without pictures stays centred", QRect(0, 0, 1000, 800), false,
+         QPoint(180, 130)},
+        {"1440 wide keeps the centre", QRect(0, 25, 1440, 875), true, QPoint(400, 192)},
+        {"875 wide is always centred", QRect(0, 0, 875, 800), true, QPoint(118, 130)},
+        {"876 wide moves left", QRect(0, 0, 876, 800), true, QPoint(12, 130)},
+        {"second screen to the right", QRect(1920, 0, 1000, 800), true, QPoint(2020, 130)},
+        {"odd height leaves the spare pixel above", QRect(0, 0, 1000, 901), false,
+         QPoint(180, 180)},
+        {"odd width rounds half away from zero", QRect(-1001, 0, 1001, 800), false,
+         QPoint(-821, 130)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(panelOrigin(c.visible, c.images), c.origin) << c.name;
+}
+
+TEST(Placement, LastScreenUnderThePointerWins) {
+    const QList<QRect> frames{QRect(0, 0, 1000, 800), QRect(1000, 0, 1000, 800),
+                              QRect(1000, 0, 500, 500)};
+    EXPECT_EQ(panelScreen(frames, 0, QPoint(1200, 100)), 2);
+    EXPECT_EQ(panelScreen(frames, 0, QPoint(1800, 700)), 1);
+    EXPECT_EQ(panelScreen(frames, 1, QPoint(-5, -5)), 1);
+}
+
+TEST(Rows, AgeText) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {{-30, "Vừa xong"},   {0, "Vừa xong"},       {59, "Vừa xong"},
+                          {59.99, "Vừa xong"}, {60, "1 phút"},        {119, "1 phút"},
+                          {3599, "59 phút"},   {3600, "1 giờ"},       {86399, "23 giờ"},
+                          {86400, "1 ngày"},   {3 * 86400, "3 ngày"}, {3 * 86400 + 7, "3 ngày"}};
+    const double now = 1'800'000'000;
+    for (const Case& c : cases)
+        EXPECT_EQ(ageText(now, now - c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+}
+
+TEST(Rows, EmptyStateFollowsTheShortcutsInPlace) {
+    struct Case {
+        qint64 filter;
+        bool searching, listener, hotSelection, hotSave;
+        const char* headline;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {1, false, true, true, true, "Không có mục phù hợp", "Thử từ khóa khác hoặc chọn Tất cả"},
+        {0, true, true, true, true, "Không có mục phù hợp", "Thử từ khóa khác hoặc chọn Tất cả"},
+        {0, false, true, true, true, "Giữ lại nội dung cần dùng",
+         "Nhấn Ctrl+C trong ứng dụng khác để lưu khi sao chép."},
+        {0, false, false, true, true, "Giữ lại nội dung cần dùng",
+         "Bôi đen rồi nhấn Super+Shift+C để chép và lưu. Super+Alt+C lưu clipboard hiện tại."},
+        {0, false, false, true, false, "Giữ lại nội dung cần dùng",
+         "Bôi đen rồi nhấn Super+Shift+C để chép và lưu. Nút Lưu lưu clipboard hiện tại."},
+        {0, false, false, false, true, "Giữ lại nội dung cần dùng",
+         "Chọn Lưu clipboard hoặc đặt phím tắt khác."},
+    };
+    for (const Case& c : cases) {
+        const EmptyState state =
+            emptyState(c.filter, c.searching, c.listener, c.hotSelection, c.hotSave, 132, 28);
+        EXPECT_EQ(state.headline, QString::fromUtf8(c.headline)) << c.detail;
+        EXPECT_EQ(state.detail, QString::fromUtf8(c.detail));
+    }
+}
+
+TEST_F(PanelTest, OpensWithTheNewestFirstAndTheFirstRowSelected) {
+    saveText(QStringLiteral("một"), 300);
+    saveText(QStringLiteral("hai"), 200);
+    saveText(QStringLiteral("ba"), 100);
+    open();
+    EXPECT_TRUE(tarnel->panelVisible());
+    EXPECT_EQ(tarnel->panel->size(), QSize(640, 500));
+    EXPECT_TRUE(tarnel->panel->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(titles(), (QStringList{"ba", "hai", "một"}));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(tarnel->state->text(), QStringLiteral("3 mục"));
+    EXPECT_TRUE(tarnel->empty->isHidden());
+    EXPECT_EQ(tarnel->target->bundleIdentifier, QStringLiteral("org.example.editor"));
+    EXPECT_EQ(tarnel->copy->text(), QStringLiteral("Sao chép  ↵"));
+    EXPECT_EQ(hint(), QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    Ctrl+V Dán sau khi sao chép"));
+    EXPECT_EQ(tarnel->keys->text(), QStringLiteral("Phím tắt    Super+Shift+V"));
+}
+
+TEST_F(PanelTest, OpeningWhileThisApplicationIsInFrontRemembersNoTarget) {
+    fake.workspace.setFrontmost(fake.workspace.currentApplication());
+    open();
+    EXPECT_FALSE(tarnel->target);
+    EXPECT_FALSE(tarnel->focus);
+}
+
+TEST_F(PanelTest, EmptyListExplainsHowToSave) {
+    open();
+    EXPECT_FALSE(tarnel->empty->isHidden());
+    EXPECT_EQ(tarnel->empty->text(), QStringLiteral("Giữ lại nội dung cần dùng"));
+    EXPECT_EQ(tarnel->detail->text(),
+              QStringLiteral("Bôi đen rồi nhấn Super+Shift+C để chép và lưu. Super+Alt+C lưu "
+                             "clipboard hiện tại."));
+    tarnel->tab(2);
+    EXPECT_EQ(tarnel->empty->text(), QStringLiteral("Không có mục phù hợp"));
+}
+
+TEST_F(PanelTest, NoticeNamesTheFirstProblem) {
+    tarnel->hotShow = false;
+    tarnel->hotSave = false;
+    open();
+    EXPECT_EQ(hint(), QStringLiteral("Trùng phím mở · chọn lại Phím tắt"));
+    tarnel->close();
+    // A file where the data folder should be: the store cannot open.
+    tarnel->store.reset();
+    const QString support = fake.paths.applicationSupport();
+    ASSERT_TRUE(QDir().mkpath(support));
+    QFile blocker(QDir(support).filePath(QStringLiteral("TarnelNative")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    tarnel->hotSelection = false;
+    open();
+    EXPECT_EQ(hint(), QStringLiteral("Không mở được bộ nhớ"));
+}
+
+TEST_F(PanelTest, ReloadKeepsTheSelectedItemWhereverItMoved) {
+    saveText(QStringLiteral("a"), 300);
+    saveText(QStringLiteral("b"), 200);
+    saveText(QStringLiteral("c"), 100);
+    open();
+    tarnel->selectIndex(1);
+    ASSERT_EQ(titles().at(1), QStringLiteral("b"));
+    saveText(QStringLiteral("d"));
+    tarnel->reload();
+    EXPECT_EQ(titles(), (QStringList{"d", "c", "b", "a"}));
+    EXPECT_EQ(selectedRow(), 2);
+    // Gone: the first row is selected.
+    ASSERT_TRUE(tarnel->store->change(kDeleteItemSql, tarnel->rows[2].id));
+    tarnel->reload();
+    EXPECT_EQ(selectedRow(), 0);
+}
+
+TEST_F(PanelTest, PinAndUnpinMoveTheItem) {
+    saveText(QStringLiteral("a"), 3000);
+    saveText(QStringLiteral("b"), 2000);
+    saveText(QStringLiteral("c"), 1000);
+    open();
+    tarnel->selectIndex(2);  // a, the oldest
+    tarnel->star();
+    EXPECT_EQ(titles(), (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(tarnel->rows[0].pin, 1);
+    EXPECT_EQ(tarnel->pin->text(), QStringLiteral("Bỏ ghim"));
+    EXPECT_EQ(hint(), QStringLiteral("Đã ghim · giữ đến khi bỏ ghim"));
+
+    tarnel->selectIndex(2);  // b
+    tarnel->star();
+    EXPECT_EQ(titles(), (QStringList{"b", "a", "c"}));
+    tarnel->star();  // unpinned: first of the unpinned items, with a fresh time
+    EXPECT_EQ(titles(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(selectedRow(), 1);
+    EXPECT_EQ(tarnel->rows[1].pin, 0);
+    EXPECT_EQ(hint(), QStringLiteral("Đã bỏ ghim"));
+}
+
+TEST_F(PanelTest, DeletingAPinnedItemIsRefused) {
+    saveText(QStringLiteral("a"), 200);
+    saveText(QStringLiteral("b"), 100);
+    open();
+    tarnel->star();
+    ASSERT_EQ(tarnel->rows[0].pin, 1);
+    tarnel->deleteItem();
+    EXPECT_EQ(hint(), QStringLiteral("Bỏ ghim trước khi xoá"));
+    EXPECT_EQ(tarnel->store->find(QString(), kAllItems).size(), 2);
+    tarnel->selectIndex(1);
+    tarnel->deleteItem();
+    EXPECT_EQ(titles(), (QStringList{"b"}));
+    EXPECT_EQ(selectedRow(), 0);
+}
+
+TEST_F(PanelTest, NoticeHoldsThreeSecondsAgainstSelectionChanges) {
+    saveText(QStringLiteral("a"), 200);
+    saveText(QStringLiteral("b"), 100);
+    open();
+    tarnel->notify(QStringLiteral("Thông báo"));
+    tarnel->selectIndex(1);
+    fake.timers.advance(2999);
+    tarnel->selectIndex(0);
+    EXPECT_EQ(hint(), QStringLiteral("Thông báo"));
+    fake.timers.advance(1);
+    EXPECT_EQ(hint(), QStringLiteral("Thông báo"));
+    EXPECT_EQ(tarnel->hint->palette().color(QPalette::WindowText), mutedColor());
+    tarnel->selectIndex(1);
+    EXPECT_EQ(hint(), QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    Ctrl+V Dán sau khi sao chép"));
+}
+
+TEST_F(PanelTest, ViewsAreReleasedEightSecondsAfterHiding) {
+    open();
+    QPointer<Shelf> first = tarnel->panel;
+    tarnel->close();
+    EXPECT_FALSE(tarnel->panelVisible());
+    fake.timers.advance(5000);
+    open();  // reopened in time: the same views
+    EXPECT_EQ(tarnel->panel, first);
+    tarnel->close();
+    fake.timers.advance(7999);
+    EXPECT_TRUE(first);
+    fake.timers.advance(1);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(tarnel->panel);
+    EXPECT_FALSE(tarnel->search);
+    EXPECT_TRUE(tarnel->tabs.isEmpty());
+    open();
+    EXPECT_TRUE(tarnel->panelVisible());
+}
+
+TEST_F(PanelTest, ReturnCopiesTheTextAndCloses) {
+    saveText(QStringLiteral("Lịch họp"), 100);
+    saveText(QStringLiteral("khác"));
+    open();
+    tarnel->selectIndex(1);
+    EXPECT_TRUE(press(Qt::Key_Return));
+    EXPECT_EQ(clipboardText(), QStringLiteral("Lịch họp"));
+    EXPECT_FALSE(tarnel->panelVisible());
+    EXPECT_EQ(tarnel->lastChange, fake.pasteboards.fakeGeneral().changeCount());
+    EXPECT_TRUE(tarnel->rows.isEmpty());
+}
+
+TEST_F(PanelTest, PictureIsWrittenBackUnchanged) {
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    ASSERT_TRUE(tarnel->store->save(png, kImageItem, QStringLiteral("Ảnh PNG"),
+                                    QString::fromLatin1(NSPasteboardTypePNG),
+                                    QStringLiteral("Viewer")));
+    open();
+    tarnel->choose();
+    const auto& content = fake.pasteboards.fakeGeneral().content();
+    ASSERT_EQ(content.size(), 1);
+    EXPECT_EQ(content[0], (PasteboardItem{{QString::fromLatin1(NSPasteboardTypePNG), png}}));
+}
+
+TEST_F(PanelTest, FileListWithAWebAddressCannotBeCopied) {
+    const QList<QUrl> sound{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
+                            QUrl::fromLocalFile(QStringLiteral("/tmp/b c.txt"))};
+    EXPECT_EQ(fileListURLs(fileListData(sound)), sound);
+    const QByteArray mixed = fileListData({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
+                                           QUrl(QStringLiteral("https://example.com/x"))});
+    EXPECT_FALSE(fileListURLs(mixed));
+    EXPECT_FALSE(fileListURLs(QByteArray("not a list")));
+
+    ASSERT_TRUE(tarnel->store->save(mixed, kFilesItem, QStringLiteral("a.txt, x"),
+                                    QString::fromLatin1(NSPasteboardTypeFileURL),
+                                    QStringLiteral("Files")));
+    fake.pasteboards.fakeGeneral().setItem({{QString::fromLatin1(NSPasteboardTypeString), "giữ"}});
+    open();
+    tarnel->choose();
+    EXPECT_TRUE(tarnel->panelVisible());
+    EXPECT_EQ(hint(), QStringLiteral("Không thể sao chép mục này"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("giữ"));
+}
+
+TEST_F(PanelTest, LiveRowListsTheUnsavedPicture) {
+    saveText(QStringLiteral("chữ"));
+    fake.pasteboards.fakeGeneral().setItem({{QString::fromLatin1(NSPasteboardTypePNG), "png"}});
+    open();
+    ASSERT_EQ(titles(), (QStringList{"Ảnh trên clipboard", "chữ"}));
+    EXPECT_FALSE(tarnel->pin->isEnabled());
+    EXPECT_FALSE(tarnel->remove->isEnabled());
+    EXPECT_TRUE(tarnel->copy->isEnabled());
+    tarnel->tab(1);
+    EXPECT_EQ(titles(), (QStringList{"chữ"}));
+    tarnel->tab(3);
+    EXPECT_EQ(titles(), (QStringList{"Ảnh trên clipboard"}));
+    EXPECT_EQ(tarnel->state->text(), QStringLiteral("1 mục"));
+
+    // The clipboard changed under the row: it goes, the panel stays.
+    fake.pasteboards.fakeGeneral().setItem({{QString::fromLatin1(NSPasteboardTypePNG), "new"}});
+    tarnel->choose();
+    EXPECT_TRUE(tarnel->panelVisible());
+    EXPECT_TRUE(tarnel->rows.isEmpty());
+    EXPECT_EQ(hint(), QStringLiteral("Clipboard đã thay đổi"));
+}
+
+TEST_F(PanelTest, NoLiveRowForWhatThisApplicationLastWrote) {
+    fake.pasteboards.fakeGeneral().setItem({{QString::fromLatin1(NSPasteboardTypePNG), "png"}});
+    tarnel->lastChange = fake.pasteboards.fakeGeneral().changeCount();
+    open();
+    EXPECT_TRUE(tarnel->rows.isEmpty());
+}
+
+}  // namespace
