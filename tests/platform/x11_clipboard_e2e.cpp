@@ -12,6 +12,8 @@
 #include <QThread>
 #include <functional>
 
+#include <xcb/xcb.h>
+
 #include "platform/x11/x11_pasteboard.h"
 
 namespace {
@@ -59,6 +61,28 @@ class Owner {
   private:
     QProcess process_;
 };
+
+// The X server's time now: the time stamp of a property change of our own.
+quint32 serverTime() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+    xcb_flush(c);
+    quint32 time = 0;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const bool property = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (property) time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+        free(event);
+        if (property) break;
+    }
+    xcb_disconnect(c);
+    return time;
+}
 
 class X11Clipboard : public ::testing::Test {
   protected:
@@ -185,6 +209,19 @@ TEST_F(X11Clipboard, CountMovesOncePerWriteAndNeverOnRead) {
     // A second own write of the same content is a change as well.
     ASSERT_TRUE(board_.clearAndWrite({{NSPasteboardTypeString, "ours"}}));
     EXPECT_EQ(board_.changeCount(), written + 1);
+}
+
+TEST_F(X11Clipboard, SelectionTimesMapToTheirChangeCounts) {
+    Owner first, second;
+    own(first, "xclip", xclip("UTF8_STRING"), "one");
+    const qint64 one = board_.changeCount();
+    const quint32 between = serverTime();
+    own(second, "xsel", {"--clipboard", "--input", "--nodetach"}, "two");
+    const qint64 two = board_.changeCount();
+    EXPECT_EQ(board_.changeCountAt(between), one);
+    EXPECT_EQ(board_.changeCountAt(serverTime()), two);
+    // A time before every remembered change has no count.
+    EXPECT_EQ(board_.changeCountAt(between - 0x10000000u), std::nullopt);
 }
 
 TEST_F(X11Clipboard, OwnerGoingAwayIsAChange) {
