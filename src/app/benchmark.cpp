@@ -1,6 +1,246 @@
-// The benchmark is not built yet: the mode prints nothing and fails.
+// The "--bench" mode: builds the panel over 120 saved items on an in-memory store, times a
+// folded search, reads the memory footprint and prints one line:
+//   build_ms=… search120_p95_ms=… footprint_bytes=… runtime=…
+// It never opens the user's history or settings and needs no display: Qt runs offscreen and
+// every desktop service is an inert stand-in.
 #include "app/benchmark.h"
 
-int runBenchmark(double /*launchUptime*/) {
-    return 1;
+#include <QApplication>
+#include <QCoreApplication>
+#include <QHash>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/tarnel.h"
+#include "panel/shelf.h"
+#include "platform/key_observer.h"
+#include "platform/mouse_observer.h"
+#include "platform/pasteboard.h"
+#include "platform/paths.h"
+#include "platform/secure_input.h"
+#include "platform/settings.h"
+#include "platform/single_instance.h"
+#include "platform/status_item.h"
+#include "platform/synthetic_keys.h"
+#include "platform/system_clock.h"
+
+namespace {
+
+// Desktop services that do nothing: the benchmark measures the panel and the store alone.
+class InertPasteboard : public Pasteboard {
+  public:
+    qint64 changeCount() override { return 0; }
+    QStringList types() override { return {}; }
+    QList<QStringList> items() override { return {}; }
+    std::optional<QByteArray> data(const QString&, qint64, PasteboardError* error) override {
+        if (error) *error = PasteboardError::Missing;
+        return std::nullopt;
+    }
+    std::optional<QString> string(const QString&, qint64, PasteboardError* error) override {
+        if (error) *error = PasteboardError::Missing;
+        return std::nullopt;
+    }
+    std::optional<QList<QUrl>> fileURLs(qint64, PasteboardError* error) override {
+        if (error) *error = PasteboardError::Missing;
+        return std::nullopt;
+    }
+    bool clearAndWrite(const PasteboardItem&) override { return false; }
+    bool clearAndWriteFileURLs(const QList<QUrl>&) override { return false; }
+    bool ownsIt() override { return false; }
+};
+
+class InertPasteboards : public Pasteboards {
+  public:
+    Pasteboard& general() override { return general_; }
+    std::unique_ptr<Pasteboard> named(const QString&) override { return nullptr; }
+
+  private:
+    InertPasteboard general_;
+};
+
+class InertWorkspace : public Workspace {
+  public:
+    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+    RunningApplication currentApplication() override {
+        return {qint64(QCoreApplication::applicationPid()),
+                QString::fromLatin1(kOwnBundleIdentifier), QStringLiteral("Tarnel")};
+    }
+    bool isTerminated(qint64 pid) override { return pid <= 0; }
+    bool openSettingsAddress(const QString&) override { return false; }
+    void setActivationHandler(std::function<void()>) override {}
+};
+
+// Settings kept in memory, so the user's own are never read or written.
+class MemorySettings : public Settings {
+  public:
+    bool contains(const QString& key) override { return values_.contains(key); }
+    std::optional<qint64> integer(const QString& key) override {
+        bool ok = false;
+        const qint64 value = values_.value(key).toLongLong(&ok);
+        return ok ? std::optional<qint64>(value) : std::nullopt;
+    }
+    bool boolean(const QString& key, bool fallback) override {
+        return values_.contains(key) ? values_.value(key).toBool() : fallback;
+    }
+    std::optional<QString> string(const QString& key) override {
+        return values_.contains(key) ? std::optional<QString>(values_.value(key).toString())
+                                     : std::nullopt;
+    }
+    QStringList stringList(const QString& key) override {
+        return values_.value(key).toStringList();
+    }
+    void setInteger(const QString& key, qint64 value) override { values_[key] = value; }
+    void setBoolean(const QString& key, bool value) override { values_[key] = value; }
+    void setString(const QString& key, const QString& value) override { values_[key] = value; }
+    void setStringList(const QString& key, const QStringList& value) override {
+        values_[key] = value;
+    }
+    void remove(const QString& key) override { values_.remove(key); }
+
+  private:
+    QHash<QString, QVariant> values_;
+};
+
+// No folders at all: nothing can be opened from disk.
+class NoPaths : public Paths {
+  public:
+    QString applicationSupport() override { return {}; }
+    QString runtimeDirectory() override { return {}; }
+};
+
+class InertInstance : public SingleInstance {
+  public:
+    bool acquire() override { return true; }
+};
+
+class InertStatusItem : public StatusItem {
+  public:
+    void show() override {}
+    void setImage(const QIcon&) override {}
+    void setAccessibilityDescription(const QString&) override {}
+    void setToolTip(const QString&) override {}
+    void setClickHandler(std::function<void(bool)>) override {}
+    void popUpMenu(QMenu*) override {}
+};
+
+class InertHotKeys : public HotKeys {
+  public:
+    bool registerHotKey(int, quint32, HotKeyId, HotKeyRef* ref) override {
+        if (ref) *ref = 0;
+        return false;
+    }
+    bool unregisterHotKey(HotKeyRef) override { return false; }
+    void setHandler(Handler) override {}
+};
+
+class InertKeyObserver : public KeyObserver {
+  public:
+    bool permitted() override { return false; }
+    void setHandler(Handler) override {}
+    bool enable() override { return false; }
+    void disable() override {}
+    bool isRunning() override { return false; }
+};
+
+class InertMouseObserver : public MouseObserver {
+  public:
+    void setHandler(Handler) override {}
+    bool enable() override { return false; }
+    void disable() override {}
+    bool isRunning() override { return false; }
+};
+
+class InertSyntheticKeys : public SyntheticKeys {
+  public:
+    bool post(Keystroke, qint64) override { return false; }
+};
+
+class InertSecureInput : public SecureInput {
+  public:
+    bool probeKeyboardGrab() override { return false; }
+    bool lastKeyboardGrab() const override { return false; }
+};
+
+constexpr int kItems = 120;
+constexpr int kSearches = 101;
+
+// The process's own memory: anonymous resident pages plus what was swapped out, in bytes.
+// 0 when /proc cannot be read.
+long long footprintBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long long kib = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("RssAnon:", 0) == 0 || line.rfind("VmSwap:", 0) == 0)
+            kib += std::atoll(line.c_str() + line.find(':') + 1);
+    }
+    return kib * 1024;
+}
+
+}  // namespace
+
+int runBenchmark(double launchUptime) {
+    // No display is needed, whatever the environment says.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "tarnel";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+
+    SystemClock clock;
+    QtTimers timers;
+    InertPasteboards pasteboards;
+    InertWorkspace workspace;
+    MemorySettings settings;
+    NoPaths paths;
+    InertInstance instance;
+    InertStatusItem statusItem;
+    InertHotKeys hotKeys;
+    InertKeyObserver keyObserver;
+    InertMouseObserver mouseObserver;
+    InertSyntheticKeys syntheticKeys;
+    InertSecureInput secureInput;
+    Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
+                                   statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,
+                                   secureInput});
+
+    tarnel.store = Memory::initAt(QStringLiteral(":memory:"));
+    if (!tarnel.store) return 1;
+    for (int i = 0; i < kItems; ++i) {
+        const QString title = QStringLiteral("Ghi chú %1 · Lịch phát hành tháng này").arg(i);
+        if (!tarnel.store->save(title.toUtf8(), kTextItem, title,
+                                QString::fromLatin1(NSPasteboardTypeString),
+                                QStringLiteral("Notes")))
+            return 1;
+    }
+
+    const double buildStart = clock.uptimeSeconds();
+    tarnel.build();
+    tarnel.reload();
+    tarnel.panel->ensurePolished();
+    for (QWidget* child : tarnel.panel->findChildren<QWidget*>()) child->ensurePolished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    std::printf("build_ms=%.2f ", (clock.uptimeSeconds() - buildStart) * 1000);
+    std::fflush(stdout);
+
+    std::vector<double> durations;
+    durations.reserve(kSearches);
+    for (int i = 0; i < kSearches; ++i) {
+        const double start = clock.uptimeSeconds();
+        const QList<ItemRow> found = tarnel.store->find(QStringLiteral("lich phat"), kAllItems);
+        durations.push_back((clock.uptimeSeconds() - start) * 1000);
+        if (found.size() != kItems) std::abort();
+    }
+    std::sort(durations.begin(), durations.end());
+
+    std::printf("search120_p95_ms=%.3f footprint_bytes=%lld runtime=%.3f\n", durations[95],
+                footprintBytes(), clock.uptimeSeconds() - launchUptime);
+    std::fflush(stdout);
+    return 0;
 }
