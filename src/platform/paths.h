@@ -11,7 +11,8 @@ class Paths {
     // Empty when neither can be determined.
     virtual QString applicationSupport() = 0;
 
-    // The private runtime folder: $XDG_RUNTIME_DIR when it is set and private to the user.
-    // Empty when there is none; callers then keep no runtime files.
+    // The private runtime folder: $XDG_RUNTIME_DIR (when unset, the private folder Qt makes
+    // under /tmp). Empty when that folder is not the user's own and closed to others;
+    // callers then keep no runtime files.
     virtual QString runtimeDirectory() = 0;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
+#include <QStandardPaths>
 
 XdgPaths::XdgPaths() {
     support_ = qEnvironmentVariable("XDG_DATA_HOME");
@@ -11,7 +12,12 @@ XdgPaths::XdgPaths() {
         const QString home = qEnvironmentVariable("HOME");
         support_ = QDir::isAbsolutePath(home) ? home + QLatin1String("/.local/share") : QString();
     }
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // Without one (a session started without a login manager), Qt makes a private folder
+    // under /tmp, as every Qt program does.
+    if (runtime.isEmpty()) {
+        runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    }
     struct stat st {};
     // Only a folder of ours that nobody else can enter keeps runtime files private.
     if (QDir::isAbsolutePath(runtime) && ::stat(QFile::encodeName(runtime).constData(), &st) == 0 &&
