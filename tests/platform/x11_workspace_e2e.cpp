@@ -136,16 +136,21 @@ TEST(TrayStatusItem, SitsInTheTrayAndReportsClicks) {
     })) << "the icon never appeared in the tray";
 
     const QPoint centre = item.icon().geometry().center();
-    auto click = [&](const char* button) {
-        QProcess::execute("xdotool", {"mousemove", QString::number(centre.x()),
-                                      QString::number(centre.y()), "click", button});
+    auto click = [&](const char* button, QStringList held = {}) {
+        QStringList args{"mousemove", QString::number(centre.x()), QString::number(centre.y())};
+        if (!held.isEmpty()) args << "keydown" << held;
+        args << "click" << button;
+        if (!held.isEmpty()) args << "keyup" << held;
+        QProcess::execute("xdotool", args);
     };
     click("1");
     ASSERT_TRUE(waitUntil([&] { return clicks.size() == 1; }))
         << "no click at " << centre.x() << "," << centre.y();
     click("3");
     ASSERT_TRUE(waitUntil([&] { return clicks.size() == 2; }));
-    EXPECT_EQ(clicks, (QList<bool>{false, true}));
+    click("1", {"super"});
+    ASSERT_TRUE(waitUntil([&] { return clicks.size() == 3; }));
+    EXPECT_EQ(clicks, (QList<bool>{false, true, true}));
 }
 
 }  // namespace

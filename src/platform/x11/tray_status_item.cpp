@@ -1,13 +1,16 @@
 #include "platform/x11/tray_status_item.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 
 TrayStatusItem::TrayStatusItem() {
     QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_,
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          if (!handler_) return;
-                         if (reason == QSystemTrayIcon::Trigger) handler_(false);
+                         // Super stands for the Control of a Control-click.
+                         const bool super = QGuiApplication::keyboardModifiers() & Qt::MetaModifier;
+                         if (reason == QSystemTrayIcon::Trigger) handler_(super);
                          if (reason == QSystemTrayIcon::Context) handler_(true);
                      });
 }

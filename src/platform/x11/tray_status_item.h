@@ -6,8 +6,9 @@
 
 // The status item as a QSystemTrayIcon: a StatusNotifierItem when the desktop has a watcher,
 // else an XEmbed icon in the system tray; it appears when a tray starts later.
-// A left click (Trigger) is a plain click; a right click (Context) is a context click; a
-// middle click is ignored. The accessibility description has no place on either protocol:
+// A left click (Trigger) is a plain click, or a context click while Super (the key that
+// stands for Control) is held; a right click (Context) is a context click; a middle click is
+// ignored. The accessibility description has no place on either protocol:
 // it is kept and shown as the tooltip when no tooltip is set. Main thread only.
 class TrayStatusItem : public StatusItem {
   public:
