@@ -1,0 +1,149 @@
+// Keyboard routing of the panel: tabs, arrows, Return and Esc, the Ctrl shortcuts, and typing
+// from the list into the search field.
+#include "panel_fixture.h"
+
+namespace {
+
+class KeyboardTest : public PanelTest {
+  protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        saveText(QStringLiteral("Lịch họp thứ hai"), 300);
+        saveText(QStringLiteral("ghi chú"), 200);
+        saveText(QStringLiteral("địa chỉ"), 100);
+        open();
+    }
+};
+
+TEST_F(KeyboardTest, TabCyclesThroughTheKindsAndWraps) {
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers mods;
+        qint64 filter;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::NoModifier, 1},        {Qt::Key_Tab, Qt::NoModifier, 2},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 1}, {Qt::Key_Backtab, Qt::ShiftModifier, 0},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 5}, {Qt::Key_Tab, Qt::NoModifier, 0}};
+    for (const Step& step : steps) {
+        EXPECT_TRUE(press(step.key, step.mods));
+        EXPECT_EQ(tarnel->filter, step.filter);
+    }
+    tarnel->tab(1);
+    EXPECT_EQ(titles().size(), 3);
+    tarnel->tab(2);
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_EQ(tarnel->empty->text(), QStringLiteral("Không có mục phù hợp"));
+}
+
+TEST_F(KeyboardTest, HeldTabSwitchesOnceAndModifiedTabIsLetThrough) {
+    EXPECT_TRUE(press(Qt::Key_Tab));
+    EXPECT_TRUE(press(Qt::Key_Tab, Qt::NoModifier, {}, true));
+    EXPECT_EQ(tarnel->filter, 1);
+    for (Qt::KeyboardModifier mod : {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
+        EXPECT_FALSE(press(Qt::Key_Tab, mod)) << mod;
+    EXPECT_EQ(tarnel->filter, 1);
+}
+
+TEST_F(KeyboardTest, ArrowsStopAtTheEnds) {
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_TRUE(press(Qt::Key_Up));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_TRUE(press(Qt::Key_Down));
+    EXPECT_TRUE(press(Qt::Key_Down));
+    EXPECT_TRUE(press(Qt::Key_Down));
+    EXPECT_EQ(selectedRow(), 2);
+    tarnel->table->deselectAll();
+    EXPECT_TRUE(press(Qt::Key_Up));
+    EXPECT_EQ(selectedRow(), 0);
+    tarnel->table->deselectAll();
+    EXPECT_TRUE(press(Qt::Key_Down));
+    EXPECT_EQ(selectedRow(), 0);
+    // An empty list still takes the arrows.
+    tarnel->tab(2);
+    EXPECT_TRUE(press(Qt::Key_Down));
+    EXPECT_EQ(selectedRow(), -1);
+}
+
+TEST_F(KeyboardTest, TypingFiltersAndReturnCopiesTheMatch) {
+    tarnel->table->setFocus();
+    ASSERT_FALSE(tarnel->search->hasFocus());
+    // From the list, the letter moves the focus to the search field and is typed there.
+    EXPECT_TRUE(press(Qt::Key_L, Qt::NoModifier, QStringLiteral("l")));
+    EXPECT_TRUE(tarnel->search->hasFocus());
+    EXPECT_EQ(tarnel->search->text(), QStringLiteral("l"));
+    // In the field, letters are left to the field itself.
+    for (const char* letter : {"i", "c", "h"}) {
+        const int key = Qt::Key_A + (letter[0] - 'a');
+        EXPECT_FALSE(press(key, Qt::NoModifier, QString::fromLatin1(letter))) << letter;
+        QKeyEvent typed(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(letter));
+        QApplication::sendEvent(tarnel->search, &typed);
+    }
+    EXPECT_EQ(tarnel->search->text(), QStringLiteral("lich"));
+    EXPECT_EQ(titles(), (QStringList{"Lịch họp thứ hai"}));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_TRUE(press(Qt::Key_Return));
+    EXPECT_EQ(clipboardText(), QStringLiteral("Lịch họp thứ hai"));
+    EXPECT_FALSE(tarnel->panelVisible());
+}
+
+TEST_F(KeyboardTest, TypingWithSuperHeldIsLetThrough) {
+    tarnel->table->setFocus();
+    EXPECT_FALSE(press(Qt::Key_L, Qt::MetaModifier, QStringLiteral("l")));
+    EXPECT_TRUE(tarnel->search->text().isEmpty());
+    EXPECT_FALSE(press(Qt::Key_F5));
+}
+
+TEST_F(KeyboardTest, EscAndCtrlWClose) {
+    EXPECT_TRUE(press(Qt::Key_Escape, Qt::ShiftModifier));
+    EXPECT_FALSE(tarnel->panelVisible());
+    open();
+    EXPECT_TRUE(press(Qt::Key_W, Qt::ControlModifier));
+    EXPECT_FALSE(tarnel->panelVisible());
+    // Hidden: nothing is routed.
+    EXPECT_FALSE(press(Qt::Key_Down));
+}
+
+TEST_F(KeyboardTest, CtrlKeysPinDeleteAndCopy) {
+    EXPECT_TRUE(press(Qt::Key_P, Qt::ControlModifier));
+    EXPECT_EQ(tarnel->rows[0].pin, 1);
+    EXPECT_TRUE(press(Qt::Key_Backspace, Qt::ControlModifier));
+    EXPECT_EQ(titles().size(), 3);
+    EXPECT_EQ(hint(), QStringLiteral("Bỏ ghim trước khi xoá"));
+    EXPECT_TRUE(press(Qt::Key_Down));
+    EXPECT_TRUE(press(Qt::Key_Backspace, Qt::ControlModifier));
+    EXPECT_EQ(titles(), (QStringList{"địa chỉ", "Lịch họp thứ hai"}));
+    EXPECT_FALSE(press(Qt::Key_J, Qt::ControlModifier));
+    // Ctrl+Y on a row that is not a picture is let through.
+    EXPECT_FALSE(press(Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_TRUE(press(Qt::Key_Down));
+    EXPECT_TRUE(press(Qt::Key_C, Qt::ControlModifier));
+    EXPECT_EQ(clipboardText(), QStringLiteral("Lịch họp thứ hai"));
+    EXPECT_FALSE(tarnel->panelVisible());
+}
+
+TEST_F(KeyboardTest, ComposingKeepsKeysForTheInputMethod) {
+    QInputMethodEvent composing(QStringLiteral("ă"), {});
+    QApplication::sendEvent(tarnel->search, &composing);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    EXPECT_FALSE(press(Qt::Key_Escape));
+    EXPECT_FALSE(press(Qt::Key_Down));
+    EXPECT_TRUE(tarnel->panelVisible());
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ă"));
+    QApplication::sendEvent(tarnel->search, &commit);
+    EXPECT_TRUE(press(Qt::Key_Escape));
+}
+
+TEST_F(KeyboardTest, NoKeyIsRoutedWhileADialogIsAttached) {
+    QWidget dialog;
+    tarnel->sheet = &dialog;
+    EXPECT_FALSE(press(Qt::Key_Escape));
+    tarnel->windowDidResignKey();
+    EXPECT_TRUE(tarnel->panelVisible());
+    tarnel->sheet = nullptr;
+    tarnel->windowDidResignKey();
+    EXPECT_FALSE(tarnel->panelVisible());
+}
+
+}  // namespace
