@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "fake/fake_platform.h"
+#include "platform/key_codes.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ rows_are() { [ "$(rows)" = "$1" ]; }
 
 # ---------------------------------------------------------------------------------------
 # An xterm in front, then Tarnel.
-xterm -title tarnel-e2e-term -e sh -c 'while :; do sleep 60; done' &
+xterm -title tarnel-e2e-term -e sh -c 'while :; do sleep 60; done' 2>/dev/null &
 pids+=($!)
 wait_for 20 xdotool search --name '^tarnel-e2e-term$' || { fail "xterm did not appear"; exit 1; }
 term=$(xdotool search --name '^tarnel-e2e-term$' | head -n1)
@@ -62,16 +62,18 @@ kill -0 "$tarnel" 2>/dev/null && pass "tarnel runs" || fail "tarnel exited at la
 
 # ---------------------------------------------------------------------------------------
 # The tray icon: trayer embeds it as a child of its own window.
+# Qt names the icon's window after the executable.
+icon_name=$(basename "$TARNEL_BINARY")
 tray_icon() {  # prints the window id of Tarnel's icon inside trayer
   local trayer
-  for trayer in $(xdotool search --classname '^trayer$' 2>/dev/null); do
+  for trayer in $(xdotool search --class '^trayer$' 2>/dev/null); do
     xwininfo -tree -id "$trayer" 2>/dev/null |
-      awk '/"tarnel"/ && /0x/ { print $1; exit }' | grep . && return 0
+      awk -v n="\"$icon_name\":" '$2 == n { print $1; exit }' | grep . && return 0
   done
   return 1
 }
 wait_for 15 tray_icon && pass "icon embedded in the tray" ||
-  { fail "no tray icon"; xwininfo -root -tree | head -60; }
+  { fail "no tray icon"; xwininfo -root -tree | grep -i -B2 -A6 trayer; }
 icon=$(tray_icon)
 icon_hash() { import -silent -window "$icon" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
 icon_is() { [ "$(icon_hash)" = "$1" ]; }
