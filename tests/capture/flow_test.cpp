@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "fake/fake_platform.h"
 #include "panel/drawing.h"
@@ -207,6 +208,49 @@ TEST_F(FlowTest, NoticeColoursTheStatusLineForThreeSecondsAndTheLastOneWins) {
     fake.timers.advance(1);
     EXPECT_EQ(tarnel.reset, 0u);
     tarnel.hint = nullptr;
+}
+
+// With the panel open, the report goes to its status line and the list starts over on the
+// all-kinds tab with the new item; the content belongs to the application the panel was
+// opened from.
+TEST_F(FlowTest, WithThePanelOpenTheListShowsTheNewItemAndTheLineTheReport) {
+    tarnel.show();
+    ASSERT_TRUE(tarnel.panelVisible());
+    fake.workspace.setFrontmost(fake.workspace.self_);  // the panel has the focus now
+    ASSERT_TRUE(tarnel.search && tarnel.hint);
+    tarnel.search->setText(QStringLiteral("không khớp"));
+    tarnel.tab(kImageItem);
+    const int images = tray().imageChanges_;
+    const QString tip = tray().toolTip_;
+
+    tarnel.saveNow();
+    const QList<ItemRow> rows = tarnel.store->find(QString(), kAllItems);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].source, kEditor.localizedName);
+    EXPECT_EQ(tarnel.filter, kAllItems);
+    EXPECT_TRUE(tarnel.search->text().isEmpty());
+    ASSERT_EQ(tarnel.rows.size(), 1);
+    EXPECT_EQ(tarnel.rows[0].id, rows[0].id);
+    EXPECT_EQ(tarnel.hint->text(), kSavedText);
+    EXPECT_EQ(tray().imageChanges_, images);  // the icon does not change
+    EXPECT_EQ(tray().toolTip_, tip);
+}
+
+TEST_F(FlowTest, AnOutdatedLiveRowIsDroppedInsteadOfSaving) {
+    tarnel.show();
+    ASSERT_TRUE(tarnel.panelVisible());
+    ItemRow live;
+    live.kind = kImageItem;
+    live.title = QStringLiteral("Ảnh trên clipboard");
+    live.change = changeCount();
+    tarnel.liveImage = live;
+    copyText("nội dung mới");  // the clipboard moved on since the panel opened
+
+    tarnel.saveNow();
+    EXPECT_FALSE(tarnel.liveImage);
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(tarnel.lastChange, 0);
+    EXPECT_EQ(tarnel.hint->text(), "Clipboard đã đổi · mở lại để xem ảnh mới");
 }
 
 }  // namespace
