@@ -2,6 +2,8 @@
 // maintenance timer and quitting.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
