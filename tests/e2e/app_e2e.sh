@@ -40,6 +40,16 @@ rows() { sql "SELECT count(*) FROM clip"; }
 rows_are() { [ "$(rows)" = "$1" ]; }
 
 # ---------------------------------------------------------------------------------------
+# The worker and benchmark modes never start the application: no tray, no store, no settings.
+for mode in --ocr --fast --bench; do
+  timeout 10 "$TARNEL_BINARY" "$mode" </dev/null >"$work/mode.out" 2>&1
+  status=$?
+  [ $status -ne 124 ] && [ ! -e "$XDG_DATA_HOME/TarnelNative" ] &&
+    [ -z "$(ls -A "$XDG_CONFIG_HOME")" ] && pass "$mode leaves the application alone" ||
+    fail "$mode: status $status, data or settings created"
+done
+
+# ---------------------------------------------------------------------------------------
 # An xterm in front, then Tarnel.
 xterm -title tarnel-e2e-term -e sh -c 'while :; do sleep 60; done' 2>/dev/null &
 pids+=($!)
