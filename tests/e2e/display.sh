@@ -29,10 +29,20 @@ start)
   stop
   mkdir -p "$state"
   : > "$state/pids"
-  Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$state/number" \
-    >"$state/xvfb.log" 2>&1 &
-  echo $! >> "$state/pids"
-  wait_for 10 test -s "$state/number" || { echo "Xvfb did not start"; cat "$state/xvfb.log"; exit 1; }
+  # -displayfd picks a free display number; two servers started at the same moment can
+  # still pick the same one, so a server that dies at once is started again.
+  for attempt in 1 2 3; do
+    : > "$state/number"
+    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$state/number" \
+      >"$state/xvfb.log" 2>&1 &
+    xvfb=$!
+    if wait_for 10 test -s "$state/number" && kill -0 "$xvfb" 2>/dev/null; then
+      echo "$xvfb" >> "$state/pids"
+      break
+    fi
+    kill "$xvfb" 2>/dev/null
+    [ "$attempt" = 3 ] && { echo "Xvfb did not start"; cat "$state/xvfb.log"; exit 1; }
+  done
   export DISPLAY=":$(head -n1 "$state/number")"
   echo "$DISPLAY" > "$state/display"
   wait_for 10 xdpyinfo || { echo "display $DISPLAY not answering"; exit 1; }
