@@ -46,7 +46,12 @@ void FlatButton::paintEvent(QPaintEvent*) {
     if (isDown()) fillRounded(p, QColor(255, 255, 255, 20), box, 9);
 
     const QFontMetricsF metrics(font());
-    const QString title = metrics.elidedText(text(), Qt::ElideRight, box.width() - 8);
+    // The full-width plus of the save button is missing from the usual Latin fonts; the
+    // plain plus draws in its place instead of an empty box.
+    QString shown = text();
+    if (shown.contains(QChar(0xFF0B)) && !metrics.inFontUcs4(0xFF0B))
+        shown.replace(QChar(0xFF0B), QLatin1Char('+'));
+    const QString title = metrics.elidedText(shown, Qt::ElideRight, box.width() - 8);
     const qreal textWidth = title.isEmpty() ? 0 : metrics.horizontalAdvance(title);
     QSizeF imageSize;
     if (!image_.isNull()) imageSize = image_.deviceIndependentSize();

@@ -1,6 +1,7 @@
 // Opening and closing the panel: what it remembers when it opens (the paste target and the
 // clipboard's unsaved picture), where it opens, the one notice it may show, and the release
 // of its views 8 seconds after it hides.
+#include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -106,6 +107,10 @@ void Tarnel::show() {
     panel->show();
     panel->raise();
     panel->activateWindow();
+    // The window manager focuses the panel at once, but the toolkit may still be settling the
+    // focus change of a panel hidden moments ago and report no active window; keys and the
+    // deactivation that hides the panel both rely on the panel being the active window.
+    QApplication::setActiveWindow(panel);
     search->setFocus(Qt::OtherFocusReason);
 
     loadLiveThumb();

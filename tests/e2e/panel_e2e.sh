@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The history panel on the virtual display, driven only from outside: with three items saved,
+# Super+Shift+V shows the panel, typing "lich" leaves the one item titled "Lịch…", Return
+# puts it on the clipboard and hides the panel, Esc hides it, and the panel's window is gone
+# some seconds after hiding.
+#   panel_e2e.sh GRAB_CLIENT PANEL_FILL
+# With TARNEL_PANEL_SHOT set, the screenshot of the open panel is also copied there.
+set -u
+grab_client=$1
+panel_fill=$2
+: "${TARNEL_BINARY:?}" "${XDG_DATA_HOME:?}" "${XDG_RUNTIME_DIR:?}"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-panel-e2e.XXXXXX")
+folder="$XDG_DATA_HOME/TarnelNative"
+failures=0
+pids=()
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+wait_for() {  # wait_for SECONDS COMMAND...: polls until COMMAND succeeds; false at the deadline
+  local until=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -ge $until ] && return 1
+    sleep 0.05
+  done
+}
+
+panel_window() { xdotool search --onlyvisible --name '^Tarnel$' 2>/dev/null | while read -r w; do
+    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 640x500' && echo "$w"
+  done | head -n1 | grep .; }
+panel_hidden() { ! panel_window; }
+# Any window of ours named Tarnel, mapped or not, of the panel's size.
+panel_exists() { xdotool search --name '^Tarnel$' 2>/dev/null | while read -r w; do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 640' && echo "$w"
+  done | grep -q .; }
+clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+
+# One pixel of the screen as RRGGBB.
+pixel() { import -silent -window root -crop "1x1+$1+$2" -depth 8 -format '%[hex:p{0,0}]' info:- 2>/dev/null; }
+# True when the screen rectangle W H X Y holds a single colour.
+uniform() { [ "$(import -silent -window root -crop "$1x$2+$3+$4" -format %k info:- 2>/dev/null)" = 1 ]; }
+
+# ---------------------------------------------------------------------------------------
+# Three saved items, then an xterm in front, then Tarnel.
+mkdir -p "$folder" && chmod 700 "$folder"
+"$panel_fill" "$folder/memory.sqlite" "Lịch họp thứ Hai" "Ghi chú mua sắm" "Địa chỉ giao hàng" ||
+  { fail "could not fill the history"; exit 1; }
+
+xterm -title tarnel-panel-term -e sh -c 'while :; do sleep 60; done' &
+pids+=($!)
+wait_for 20 xdotool search --name '^tarnel-panel-term$' || { fail "xterm did not appear"; exit 1; }
+term=$(xdotool search --name '^tarnel-panel-term$' | head -n1)
+xdotool windowactivate --sync "$term" >/dev/null 2>&1
+
+"$TARNEL_BINARY" >"$work/tarnel.log" 2>&1 &
+pids+=($!)
+# Launch is over once the open shortcut is held (X masks: Shift 1, Super 64).
+held() { [ "$("$grab_client" key 65 v </dev/null)" = refused ]; }
+wait_for 20 held || { fail "Super+Shift+V never registered"; cat "$work/tarnel.log"; exit 1; }
+
+panel_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(panel_window)" ]; }
+open_panel() {
+  xdotool windowactivate --sync "$term" >/dev/null 2>&1
+  xdotool key --clearmodifiers super+shift+v
+  wait_for 10 panel_active
+}
+
+# ---------------------------------------------------------------------------------------
+open_panel && pass "Super+Shift+V shows the panel" || { fail "no panel"; cat "$work/tarnel.log"; exit 1; }
+panel=$(panel_window)
+eval "$(xdotool getwindowgeometry --shell "$panel")"  # X, Y of the panel
+# Centred on the 1280 × 800 screen, 20 pixels above the centre.
+[ "$X" = 320 ] && pass "panel centred horizontally" || fail "panel at x $X"
+[ "$Y" = 130 ] && pass "panel 20 pixels above the centre" || fail "panel at y $Y"
+
+import -silent -window root "$work/panel.png"
+[ -s "$work/panel.png" ] && pass "screenshot taken" || fail "no screenshot"
+[ -n "${TARNEL_PANEL_SHOT:-}" ] && cp "$work/panel.png" "$TARNEL_PANEL_SHOT"
+[ "$(pixel $((X + 632)) $((Y + 300)))" = 101323 ] && pass "panel background drawn" ||
+  fail "background pixel $(pixel $((X + 632)) $((Y + 300)))"
+
+# The age text of the second and third rows (clear of the background's glows).
+row2() { uniform 50 18 $((X + 556)) $((Y + 157 + 56 + 20)); }
+row3() { uniform 50 18 $((X + 556)) $((Y + 157 + 112 + 20)); }
+! row2 && ! row3 && pass "three rows drawn" || fail "rows missing before the search"
+
+xdotool type --delay 60 lich
+one_row() { row2 && row3; }
+wait_for 10 one_row &&
+  pass "typing lich leaves one row" || fail "more than one row after typing lich"
+
+xdotool key Return
+wait_for 10 clipboard_is "Lịch họp thứ Hai" && pass "Return copies the item" ||
+  fail "clipboard holds '$(xclip -o -selection clipboard 2>/dev/null)'"
+wait_for 10 panel_hidden && pass "Return hides the panel" || fail "panel still shown after Return"
+
+# ---------------------------------------------------------------------------------------
+open_panel && pass "panel opens again" || fail "panel did not open again"
+xdotool windowactivate --sync "$term" >/dev/null 2>&1
+wait_for 10 panel_hidden && pass "another window in front hides the panel" ||
+  fail "panel still shown behind the xterm"
+open_panel || fail "panel did not open a third time"
+xdotool key Escape
+wait_for 10 panel_hidden && pass "Esc hides the panel" || fail "panel still shown after Esc"
+panel_exists && pass "views kept right after hiding" || fail "views gone at once"
+panel_gone() { ! panel_exists; }
+wait_for 20 panel_gone &&
+  pass "panel window released after hiding" || fail "panel window still exists"
+
+[ $failures -eq 0 ] && echo "all panel checks passed"
+exit $((failures > 0))
