@@ -69,7 +69,7 @@ void Tarnel::build() {
     save = button;
 
     button = flatButton(canvas, QString(), QRect(588, 14, 30, 29), [this] { menu(); });
-    button->setImage(symbolImage(QStringLiteral("gearshape"), mutedColor(), 16));
+    button->setSymbol(QStringLiteral("gearshape"), mutedColor(), 16);
     button->setToolTip(QStringLiteral("Tùy chọn"));
     button->setAccessibleName(QStringLiteral("Tùy chọn"));
 

@@ -38,7 +38,17 @@ void FlatButton::setImage(const QImage& image) {
     update();
 }
 
+void FlatButton::setSymbol(const QString& name, const QColor& color, qreal pointSize) {
+    symbol_ = name;
+    symbolColor_ = color;
+    symbolSize_ = pointSize;
+    image_ = QImage();
+    update();
+}
+
 void FlatButton::paintEvent(QPaintEvent*) {
+    if (image_.isNull() && !symbol_.isEmpty())
+        image_ = symbolImage(symbol_, symbolColor_, symbolSize_);
     QPainter p(this);
     p.setOpacity(isEnabled() ? 1.0 : 0.4);
     const QRectF box = rect();
@@ -84,7 +94,7 @@ Label* makeLabel(QWidget* parent, const QString& text, const QColor& color, cons
 }
 
 void dressIconButton(FlatButton* button, const QString& symbol, const QString& tooltip) {
-    button->setImage(symbolImage(symbol, hexColor(0xD9E7FA), 15));
+    button->setSymbol(symbol, hexColor(0xD9E7FA), 15);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->setBackground(QColor(255, 255, 255, qRound(0.075 * 255)));

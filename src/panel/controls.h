@@ -28,6 +28,9 @@ class FlatButton : public QPushButton {
     void setTint(const QColor& tint);
     void setBackground(const QColor& background);
     void setImage(const QImage& image);
+    // A symbol drawn beside the title; its image is made when the button is first painted,
+    // so building a panel that is never shown loads no symbol font.
+    void setSymbol(const QString& name, const QColor& color, qreal pointSize);
     QColor tint() const { return tint_; }
     QColor background() const { return background_; }
 
@@ -38,6 +41,9 @@ class FlatButton : public QPushButton {
     QColor tint_;
     QColor background_{Qt::transparent};
     QImage image_;
+    QString symbol_;
+    QColor symbolColor_;
+    qreal symbolSize_ = 0;
 };
 
 // A label child of `parent` with that text, frame, colour and size (medium weight).
