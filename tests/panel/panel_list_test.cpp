@@ -242,6 +242,21 @@ TEST_F(PanelTest, ReturnCopiesTheTextAndCloses) {
     EXPECT_TRUE(tarnel->rows.isEmpty());
 }
 
+TEST_F(PanelTest, PasteSettingWithoutAFieldTellsTheUserToPaste) {
+    fake.settings.setBoolean(defaults::paste, true);
+    saveText(QStringLiteral("mã đơn 42"));
+    open();
+    tarnel->use(false);  // Ctrl+C: copy only, never a message
+    EXPECT_EQ(clipboardText(), QStringLiteral("mã đơn 42"));
+    EXPECT_NE(fake.statusItem.toolTip_,
+              QStringLiteral("Đã sao chép · nhấn Ctrl+V trong ô cần dán"));
+    open();
+    tarnel->choose();
+    EXPECT_FALSE(tarnel->panelVisible());
+    EXPECT_EQ(fake.statusItem.toolTip_,
+              QStringLiteral("Đã sao chép · nhấn Ctrl+V trong ô cần dán"));
+}
+
 TEST_F(PanelTest, PictureIsWrittenBackUnchanged) {
     QImage image(20, 10, QImage::Format_RGB32);
     image.fill(Qt::red);
