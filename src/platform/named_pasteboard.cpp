@@ -200,15 +200,7 @@ std::optional<QByteArray> DirectoryPasteboard::data(const QString& type, qint64 
 
 std::optional<QString> DirectoryPasteboard::string(const QString& type, qint64 maxBytes,
                                                    PasteboardError* error) {
-    auto bytes = data(type, maxBytes, error);
-    if (!bytes) return std::nullopt;
-    auto text = decodeUtf8(*bytes);
-    if (!text) {
-        setError(error, PasteboardError::Failed);
-        return std::nullopt;
-    }
-    if (type == QLatin1String(NSPasteboardTypeURL)) return firstLine(*text);
-    return text;
+    return pasteboardString(type, data(type, maxBytes, error), error);
 }
 
 std::optional<QList<QUrl>> DirectoryPasteboard::fileURLs(qint64 maxBytes, PasteboardError* error) {

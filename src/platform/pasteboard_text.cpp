@@ -15,6 +15,18 @@ QString firstLine(const QString& text) {
     return text.left(end);
 }
 
+std::optional<QString> pasteboardString(const QString& type, const std::optional<QByteArray>& bytes,
+                                        PasteboardError* error) {
+    if (!bytes) return std::nullopt;
+    auto text = decodeUtf8(*bytes);
+    if (!text) {
+        if (error) *error = PasteboardError::Failed;
+        return std::nullopt;
+    }
+    if (type == QLatin1String(NSPasteboardTypeURL)) return firstLine(*text);
+    return text;
+}
+
 std::optional<QList<QUrl>> parseFileList(const QByteArray& bytes) {
     auto text = decodeUtf8(bytes);
     if (!text) return std::nullopt;

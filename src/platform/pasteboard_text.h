@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <optional>
 
+#include "platform/pasteboard.h"
+
 // Text helpers shared by every pasteboard implementation. Pure functions, any thread.
 
 // Strict UTF-8 decoding: std::nullopt when the bytes are not valid UTF-8.
@@ -13,6 +15,12 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes);
 
 // The first line of a text (up to the first CR or LF).
 QString firstLine(const QString& text);
+
+// What Pasteboard::string answers for a type whose bytes were read as `bytes`: strict UTF-8,
+// the first line only for the URL type. std::nullopt when there are no bytes, or they are not
+// UTF-8 (then *error, when given, becomes Failed).
+std::optional<QString> pasteboardString(const QString& type, const std::optional<QByteArray>& bytes,
+                                        PasteboardError* error);
 
 // The local files of a text/uri-list (RFC 2483: one URI per line, '#' lines are comments)
 // or of an x-special/gnome-copied-files list (whose first line is "copy" or "cut").

@@ -111,15 +111,7 @@ std::optional<QByteArray> FakePasteboard::data(const QString& type, qint64 maxBy
 std::optional<QString> FakePasteboard::string(const QString& type, qint64 maxBytes,
                                               PasteboardError* error) {
     record(QStringLiteral("string ") + type);
-    auto bytes = find(type, maxBytes, error);
-    if (!bytes) return std::nullopt;
-    auto text = decodeUtf8(*bytes);
-    if (!text) {
-        setError(error, PasteboardError::Failed);
-        return std::nullopt;
-    }
-    if (type == QLatin1String(NSPasteboardTypeURL)) return firstLine(*text);
-    return text;
+    return pasteboardString(type, find(type, maxBytes, error), error);
 }
 
 std::optional<QList<QUrl>> FakePasteboard::fileURLs(qint64 maxBytes, PasteboardError* error) {

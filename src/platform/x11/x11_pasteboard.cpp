@@ -14,6 +14,7 @@
 #include "platform/named_pasteboard.h"
 #include "platform/pasteboard_text.h"
 #include "platform/x11/mime_mapping.h"
+#include "platform/x11/xcb_connection.h"
 
 namespace {
 
@@ -23,24 +24,6 @@ void setError(PasteboardError* error, PasteboardError value) {
 
 constexpr size_t kRememberedTimes = 64;
 constexpr qint64 kUriListLimit = 1 << 20;
-
-// The process that created a window, through the X-Resource extension; -1 when unknown.
-qint64 windowProcess(xcb_connection_t* c, xcb_window_t window) {
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    xcb_res_query_client_ids_reply_t* reply =
-        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
-    if (!reply) return -1;
-    qint64 pid = -1;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem;
-         xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(it.data) >= 1) {
-            pid = *xcb_res_client_id_value_value(it.data);
-        }
-    }
-    std::free(reply);
-    return pid;
-}
 
 xcb_window_t selectionOwner(xcb_connection_t* c, xcb_atom_t selection) {
     xcb_get_selection_owner_reply_t* reply =
@@ -230,15 +213,7 @@ std::optional<QByteArray> X11Pasteboard::data(const QString& type, qint64 maxByt
 
 std::optional<QString> X11Pasteboard::string(const QString& type, qint64 maxBytes,
                                              PasteboardError* error) {
-    auto bytes = data(type, maxBytes, error);
-    if (!bytes) return std::nullopt;
-    auto text = decodeUtf8(*bytes);
-    if (!text) {
-        setError(error, PasteboardError::Failed);
-        return std::nullopt;
-    }
-    if (type == QLatin1String(NSPasteboardTypeURL)) return firstLine(*text);
-    return text;
+    return pasteboardString(type, data(type, maxBytes, error), error);
 }
 
 std::optional<QList<QUrl>> X11Pasteboard::fileURLs(qint64 maxBytes, PasteboardError* error) {

@@ -12,23 +12,6 @@
 
 namespace {
 
-qint64 processOfClient(xcb_connection_t* c, xcb_window_t window) {
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    xcb_res_query_client_ids_reply_t* reply =
-        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
-    if (!reply) return -1;
-    qint64 pid = -1;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem;
-         xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(it.data) >= 1) {
-            pid = *xcb_res_client_id_value_value(it.data);
-        }
-    }
-    std::free(reply);
-    return pid;
-}
-
 QString text(const std::optional<XcbConnection::Property>& p) {
     if (!p || p->format != 8) return {};
     QByteArray bytes = p->bytes;
@@ -62,7 +45,7 @@ std::optional<RunningApplication> X11Workspace::applicationOf(quint32 window) {
         std::memcpy(&value, pid->bytes.constData(), 4);
         app.processIdentifier = value;
     }
-    if (app.processIdentifier <= 0) app.processIdentifier = processOfClient(x_.get(), window);
+    if (app.processIdentifier <= 0) app.processIdentifier = windowProcess(x_.get(), window);
     if (app.processIdentifier == ::getpid()) return currentApplication();
 
     WindowFacts facts;

@@ -8,6 +8,9 @@
 
 // A private xcb connection with atom and property helpers. Failures are empty answers.
 // One thread at a time.
+// The process that created a window, through the X-Resource extension; -1 when unknown.
+qint64 windowProcess(xcb_connection_t* c, xcb_window_t window);
+
 class XcbConnection {
   public:
     XcbConnection();
