@@ -1,9 +1,11 @@
 #include "panel/shelf.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QWindow>
 
 #include "panel/drawing.h"
 
@@ -30,6 +32,11 @@ void Shelf::closeEvent(QCloseEvent* event) {
 Canvas::Canvas(QWidget* parent) : QWidget(parent) {
     setGeometry(0, 0, kPanelWidth, kPanelHeight);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && window()->windowHandle())
+        window()->windowHandle()->startSystemMove();
 }
 
 void Canvas::paintEvent(QPaintEvent*) {

@@ -33,6 +33,8 @@ class Canvas : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Dragging the background moves the panel.
+    void mousePressEvent(QMouseEvent* event) override;
 };
 
 // Paints the canvas background into a painter covering (0, 0, 640, 500): the dark rounded
