@@ -107,6 +107,7 @@ std::unique_ptr<Memory> Memory::initAt(const QString& path) {
 }
 
 Memory::~Memory() {
+    sqlite3_finalize(listing);
     sqlite3_close(db);
 }
 
@@ -204,14 +205,21 @@ QList<ItemRow> Memory::find(const QString& query, qint64 filter) {
 
 QList<ItemRow> Memory::find(const QString& query, qint64 filter, bool ocr) {
     QList<ItemRow> rows;
-    Statement stmt(db, kFindSql);
-    if (!stmt) return rows;
-    sqlite3_stmt* s = stmt.get();
+    // The list is asked for on every keystroke in the search field, so its statement stays
+    // prepared; it is reset after each use and holds no lock in between.
+    if (!listing && sqlite3_prepare_v3(db, kFindSql, -1, SQLITE_PREPARE_PERSISTENT, &listing,
+                                       nullptr) != SQLITE_OK) {
+        sqlite3_finalize(listing);
+        listing = nullptr;
+        return rows;
+    }
+    sqlite3_stmt* s = listing;
     sqlite3_bind_int64(s, 1, filter);
     bindText(s, 2, searchKey(query));
     sqlite3_bind_int(s, 3, ocr ? 1 : 0);
-    while (stmt.step() == SQLITE_ROW) {
-        ItemRow row;
+    rows.reserve(kMaxItems);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ItemRow& row = rows.emplace_back();
         row.id = sqlite3_column_int64(s, 0);
         row.kind = sqlite3_column_int(s, 1);
         row.title = columnString(s, 2);
@@ -219,8 +227,9 @@ QList<ItemRow> Memory::find(const QString& query, qint64 filter, bool ocr) {
         row.time = sqlite3_column_double(s, 4);
         row.pin = sqlite3_column_int(s, 5);
         row.size = sqlite3_column_int64(s, 6);
-        rows.append(row);
     }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
     return rows;
 }
 

@@ -103,4 +103,5 @@ class Memory {
   private:
     explicit Memory(sqlite3* db) : db(db) {}
     sqlite3* db;
+    sqlite3_stmt* listing = nullptr;  // the list query of find, prepared once
 };
