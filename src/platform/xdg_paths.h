@@ -6,7 +6,7 @@
 #include <QLockFile>
 #include <memory>
 
-// The folders of the XDG base-directory specification, read once from the environment.
+// The XDG base directories, read once from the environment.
 class XdgPaths : public Paths {
   public:
     XdgPaths();

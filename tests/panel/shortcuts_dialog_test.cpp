@@ -22,9 +22,10 @@ TEST(ShortcutsDialog, ConflictRule) {
         const auto message = shortcutConflict(c.choice);
         EXPECT_EQ(message.has_value(), c.refused)
             << c.choice.open << " " << c.choice.selection << " " << c.choice.save;
-        if (message)
+        if (message) {
             EXPECT_EQ(*message,
                       QStringLiteral("Chọn ba phím khác nhau · Super+Alt+C dự phòng cho Ctrl+C"));
+        }
     }
     EXPECT_EQ(shortcutRow(182).modifier, 1);
     EXPECT_EQ(shortcutRow(182).letter, 2);

@@ -28,7 +28,7 @@ struct DesktopEntry {
 // folder winning for an id found twice.
 class DesktopFiles {
   public:
-    // dataDirs: $XDG_DATA_HOME first, then $XDG_DATA_DIRS, as the specification orders them.
+    // dataDirs: $XDG_DATA_HOME first, then $XDG_DATA_DIRS, in the XDG base-directory order.
     explicit DesktopFiles(QStringList dataDirs);
     // The folders from the environment (defaults ~/.local/share, /usr/local/share:/usr/share).
     static QStringList standardDataDirs();

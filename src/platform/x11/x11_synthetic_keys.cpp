@@ -10,6 +10,7 @@
 #include <xcb/xtest.h>
 
 #include "platform/x11/x11_keymap.h"
+#include "platform/x11/xcb_connection.h"
 
 namespace {
 
@@ -83,17 +84,7 @@ qint64 X11SyntheticKeys::activeWindowPid() {
     // Windows without _NET_WM_PID: ask the server which local process owns the client.
     const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
     if (!res || !res->present) return -1;
-    xcb_res_client_id_spec_t spec = {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    auto ids =
-        reply(xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
-    if (!ids) return -1;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem;
-         xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(it.data) == 1)
-            return *xcb_res_client_id_value_value(it.data);
-    }
-    return -1;
+    return windowProcess(c, window);
 }
 
 bool X11SyntheticKeys::post(Keystroke keystroke, qint64 pid) {
