@@ -23,6 +23,8 @@
 namespace {
 
 constexpr qint64 kUnloadMs = 8000;
+// How long after a deactivation the window manager is asked which window is in front.
+constexpr qint64 kResignCheckMs = 100;
 
 constexpr const char* kBrowserIds[] = {"com.google.Chrome", "com.google.Chrome.beta",
                                        "com.google.Chrome.dev", "com.google.Chrome.canary"};
@@ -158,8 +160,18 @@ void Tarnel::windowDidResignKey() {
     if (sheet) return;
     // Hiding the panel deactivates it too; that second report finds it already cleared.
     if (!panelVisible()) return;
-    panel->hide();
-    clearPanel();
+    // The toolkit settles focus changes late: a panel hidden and shown again in quick
+    // succession can receive the deactivation of its previous showing after it is in front
+    // again. The window manager's own word on the active window decides, a moment later.
+    sys.timers.runOnMain(kResignCheckMs, [this] {
+        if (sheet || !panelVisible()) return;
+        const auto front = sys.workspace.frontmostApplication();
+        if (front &&
+            front->processIdentifier == sys.workspace.currentApplication().processIdentifier)
+            return;
+        panel->hide();
+        clearPanel();
+    });
 }
 
 void Tarnel::clearPanel() {

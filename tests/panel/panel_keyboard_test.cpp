@@ -140,9 +140,33 @@ TEST_F(KeyboardTest, NoKeyIsRoutedWhileADialogIsAttached) {
     tarnel->sheet = &dialog;
     EXPECT_FALSE(press(Qt::Key_Escape));
     tarnel->windowDidResignKey();
+    fake.timers.advance(1000);
     EXPECT_TRUE(tarnel->panelVisible());
     tarnel->sheet = nullptr;
     tarnel->windowDidResignKey();
+    fake.timers.advance(1000);
+    EXPECT_FALSE(tarnel->panelVisible());
+}
+
+// A deactivation the toolkit reports late, while the window manager already has the panel in
+// front again, must not hide it; one confirmed by the window manager does.
+TEST_F(KeyboardTest, DeactivationHidesOnlyWhenAnotherApplicationIsInFront) {
+    fake.workspace.setFrontmost(fake.workspace.currentApplication());
+    tarnel->windowDidResignKey();
+    fake.timers.advance(1000);
+    EXPECT_TRUE(tarnel->panelVisible());
+
+    fake.workspace.setFrontmost(
+        RunningApplication{77, QStringLiteral("org.example.editor"), QStringLiteral("Editor")});
+    tarnel->windowDidResignKey();
+    EXPECT_TRUE(tarnel->panelVisible());
+    fake.timers.advance(1000);
+    EXPECT_FALSE(tarnel->panelVisible());
+
+    tarnel->show();
+    fake.workspace.setFrontmost(std::nullopt);
+    tarnel->windowDidResignKey();
+    fake.timers.advance(1000);
     EXPECT_FALSE(tarnel->panelVisible());
 }
 
