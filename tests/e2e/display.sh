@@ -24,37 +24,45 @@ wait_for() {  # wait_for SECONDS COMMAND...
   done
 }
 
-case $cmd in
-start)
-  stop
+# One attempt at the whole display; false, with the reason printed, when a part fails.
+start_once() {
   mkdir -p "$state"
   : > "$state/pids"
-  # -displayfd picks a free display number; two servers started at the same moment can
-  # still pick the same one, so a server that dies at once is started again.
-  for attempt in 1 2 3; do
-    : > "$state/number"
-    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$state/number" \
-      >"$state/xvfb.log" 2>&1 &
-    xvfb=$!
-    if wait_for 10 test -s "$state/number" && kill -0 "$xvfb" 2>/dev/null; then
-      echo "$xvfb" >> "$state/pids"
-      break
-    fi
-    kill "$xvfb" 2>/dev/null
-    [ "$attempt" = 3 ] && { echo "Xvfb did not start"; cat "$state/xvfb.log"; exit 1; }
-  done
+  : > "$state/number"
+  # -displayfd picks a free display number and writes it once the server listens.
+  Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$state/number" \
+    >"$state/xvfb.log" 2>&1 &
+  echo $! >> "$state/pids"
+  local xvfb=$!
+  if ! wait_for 10 test -s "$state/number" || ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "Xvfb did not start"; cat "$state/xvfb.log"; return 1
+  fi
   export DISPLAY=":$(head -n1 "$state/number")"
   echo "$DISPLAY" > "$state/display"
-  wait_for 10 xdpyinfo || { echo "display $DISPLAY not answering"; exit 1; }
+  wait_for 10 xdpyinfo || { echo "display $DISPLAY not answering"; return 1; }
   openbox >"$state/openbox.log" 2>&1 &
   echo $! >> "$state/pids"
-  wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    { echo "openbox did not start"; exit 1; }
+  local wm=$!
+  if ! wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+    echo "openbox did not start on $DISPLAY (running: $(kill -0 "$wm" 2>/dev/null && echo yes || echo no))"
+    cat "$state/openbox.log" "$state/xvfb.log"
+    return 1
+  fi
   trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
     >"$state/trayer.log" 2>&1 &
   echo $! >> "$state/pids"
-  wait_for 10 sh -c 'xprop -root -len 0 | grep -q . && xdpyinfo >/dev/null' || true
   echo "display $DISPLAY ready"
+}
+
+case $cmd in
+start)
+  stop
+  for attempt in 1 2 3; do
+    start_once && exit 0
+    echo "attempt $attempt failed; starting the display again"
+    stop
+  done
+  exit 1
   ;;
 stop)
   stop

@@ -71,8 +71,12 @@ TEST(X11Workspace, IdentifiesTheFrontmostXterm) {
     desktop.close();
 
     X11Workspace workspace;
-    int activations = 0;
-    workspace.setActivationHandler([&] { ++activations; });
+    // The process in front at each activation the workspace reports.
+    QList<qint64> activations;
+    workspace.setActivationHandler([&] {
+        const auto app = workspace.frontmostApplication();
+        activations.append(app ? app->processIdentifier : -1);
+    });
 
     Term plain({"-title", "plain"});
     ASSERT_GT(plain.pid(), 0);
@@ -82,15 +86,14 @@ TEST(X11Workspace, IdentifiesTheFrontmostXterm) {
     EXPECT_EQ(front->bundleIdentifier, debianFile ? "debian-xterm" : "xterm");
     EXPECT_EQ(front->localizedName, "XTerm");
     EXPECT_EQ(workspace.frontmostApplication(), front) << "the identity is not stable";
-    EXPECT_TRUE(waitUntil([&] { return activations >= 1; }));
+    EXPECT_TRUE(waitUntil([&] { return activations.contains(plain.pid()); }));
 
     Term named({"-class", "TarnelTestTerm"});
     front = waitForFront(workspace, named.pid());
     ASSERT_TRUE(front);
     EXPECT_EQ(front->bundleIdentifier, "tarnel-test-term");
     EXPECT_EQ(front->localizedName, QStringLiteral("Cửa sổ dòng lệnh thử"));
-    const int before = activations;
-    EXPECT_TRUE(waitUntil([&] { return activations > before; }));
+    EXPECT_TRUE(waitUntil([&] { return activations.contains(named.pid()); }));
 
     EXPECT_FALSE(workspace.isTerminated(named.pid()));
     const qint64 pid = named.pid();
