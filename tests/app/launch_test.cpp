@@ -147,6 +147,22 @@ TEST_F(LaunchTest, MaintenancePurgesExpiredItemsEveryFifteenMinutes) {
     EXPECT_TRUE(fake.timers.isActive(tarnel.maintenance));  // repeats
 }
 
+TEST_F(LaunchTest, MaintenanceTakesExpiredItemsOutOfAnOpenList) {
+    ASSERT_TRUE(tarnel.applicationDidFinishLaunching());
+    ASSERT_TRUE(tarnel.store->save("cũ", kTextItem, "cũ", "text", "Linux"));
+    ASSERT_TRUE(tarnel.store->save("mới", kTextItem, "mới", "text", "Linux"));
+    tarnel.show();
+    ASSERT_TRUE(tarnel.panelVisible());
+    ASSERT_EQ(tarnel.rows.size(), 2);
+    // Expires while the panel stays open.
+    ASSERT_TRUE(tarnel.store->exec("UPDATE clip SET created=created-86401 WHERE name='cũ'"));
+
+    fake.timers.advance(900'000);
+    ASSERT_TRUE(tarnel.panelVisible());
+    ASSERT_EQ(tarnel.rows.size(), 1);
+    EXPECT_EQ(tarnel.rows[0].title, "mới");
+}
+
 TEST_F(LaunchTest, ReopeningWithoutAVisibleWindowShowsThePanel) {
     EXPECT_FALSE(tarnel.applicationShouldHandleReopen(true));
     EXPECT_FALSE(tarnel.panelVisible());

@@ -9,6 +9,7 @@
 
 #include "fake/fake_platform.h"
 #include "panel/drawing.h"
+#include "panel/history_table.h"
 
 namespace {
 
@@ -231,9 +232,25 @@ TEST_F(FlowTest, WithThePanelOpenTheListShowsTheNewItemAndTheLineTheReport) {
     EXPECT_TRUE(tarnel.search->text().isEmpty());
     ASSERT_EQ(tarnel.rows.size(), 1);
     EXPECT_EQ(tarnel.rows[0].id, rows[0].id);
+    EXPECT_EQ(tarnel.table->selectedRow(), 0);
     EXPECT_EQ(tarnel.hint->text(), kSavedText);
     EXPECT_EQ(tray().imageChanges_, images);  // the icon does not change
     EXPECT_EQ(tray().toolTip_, tip);
+}
+
+// The selection does not follow the item that was selected before: the new item is.
+TEST_F(FlowTest, WithThePanelOpenTheNewItemIsSelectedNotTheOneBefore) {
+    ASSERT_TRUE(tarnel.ready());
+    ASSERT_TRUE(tarnel.store->save("trước", kTextItem, "trước", "text", "Linux"));
+    tarnel.show();
+    ASSERT_TRUE(tarnel.panelVisible());
+    ASSERT_EQ(tarnel.table->selectedRow(), 0);
+    fake.workspace.setFrontmost(fake.workspace.self_);
+
+    tarnel.saveNow();
+    ASSERT_EQ(tarnel.rows.size(), 2);
+    EXPECT_EQ(tarnel.rows[0].title, "Chào buổi sáng");
+    EXPECT_EQ(tarnel.table->selectedRow(), 0);
 }
 
 TEST_F(FlowTest, AnOutdatedLiveRowIsDroppedInsteadOfSaving) {

@@ -3,7 +3,8 @@
 # icon, holds its three global shortcuts, refuses to run twice, and saves the clipboard on
 # Super+Alt+C with an xterm in front: text, a link, a 5 MB PNG and three files, each with its
 # kind, title, source and format; the same text once; password-manager content and a
-# one-time code never, with a warning on the tray icon instead.
+# one-time code never, with a warning on the tray icon instead; and, with the open shortcut
+# held by another client, the panel shows at launch.
 #   app_e2e.sh GRAB_CLIENT CLIPBOARD_OWNER
 # Needs DISPLAY (openbox and trayer running), TARNEL_BINARY and private HOME/XDG folders.
 set -u
@@ -228,5 +229,30 @@ refused "one-time code"
   pass "one-time code never stored" || fail "one-time code stored"
 
 kill -0 "$tarnel" 2>/dev/null && pass "tarnel still runs" || fail "tarnel ended"
+
+# ---------------------------------------------------------------------------------------
+# Another client holds Super+Shift+V: the next launch shows the panel, which names the
+# missing shortcut, and still holds the other two.
+kill "$tarnel" 2>/dev/null; wait "$tarnel" 2>/dev/null
+coproc holder { "$grab_client" key 65 v; }
+read -r -t 10 answer <&"${holder[0]}"
+[ "${answer:-}" = ready ] && pass "Super+Shift+V taken by another client" ||
+  fail "could not take Super+Shift+V (${answer:-no answer})"
+pids+=($holder_PID)
+panel_shown() {
+  xdotool search --onlyvisible --name '^Tarnel$' 2>/dev/null | while read -r w; do
+    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 640x500' && echo "$w"
+  done | grep -q .
+}
+activate_term
+"$TARNEL_BINARY" >"$work/tarnel2.log" 2>&1 &
+tarnel=$!
+pids+=($tarnel)
+wait_for 20 panel_shown && pass "a taken shortcut opens the panel at launch" ||
+  { fail "no panel at launch with Super+Shift+V taken"; cat "$work/tarnel2.log"; }
+[ "$("$grab_client" key 72 c </dev/null)" = refused ] && pass "Super+Alt+C still held" ||
+  fail "Super+Alt+C not registered"
+exec {holder[1]}>&-
+
 echo "$failures failure(s)"
 [ $failures -eq 0 ]
