@@ -44,6 +44,11 @@ void Tarnel::build() {
     auto* shelf = new Shelf;
     panel = shelf;
     shelf->resignedKey = [this] { windowDidResignKey(); };
+    shelf->closeRequested = [this] {
+        if (sheet) return false;
+        close();
+        return true;
+    };
 
     canvas = new Canvas(shelf);
 

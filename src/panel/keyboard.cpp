@@ -87,9 +87,11 @@ bool Tarnel::route(QKeyEvent* event) {
                     use(false);
                 return true;
             case Qt::Key_V:
-                search->paste();
+                // Only into the field being edited; from the list it does nothing.
+                if (search->hasFocus()) search->paste();
                 return true;
             case Qt::Key_A:
+                search->setFocus(Qt::ShortcutFocusReason);
                 search->selectAll();
                 return true;
             case Qt::Key_W:

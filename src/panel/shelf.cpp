@@ -23,10 +23,15 @@ bool Shelf::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-// A close request from the window manager hides the panel the same way losing focus does.
+// A close request from the window manager hides the panel the way Esc does, unless the
+// controller keeps it (a dialog is attached). The close the application sends to every window
+// as it quits is not spontaneous and is accepted: refusing it would cancel the quit.
 void Shelf::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    if (resignedKey) resignedKey();
+    const bool hidden = closeRequested && closeRequested();
+    if (hidden || !event->spontaneous())
+        event->accept();
+    else
+        event->ignore();
 }
 
 Canvas::Canvas(QWidget* parent) : QWidget(parent) {

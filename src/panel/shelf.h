@@ -3,8 +3,9 @@
 // the parent of every control of the panel).
 //
 // The panel is a frameless, always-on-top tool window. It reports losing the focus through
-// `resignedKey` (the controller hides it then) and being closed by the window manager through
-// the same call, so it never stays half alive.
+// `resignedKey` and a close request of the window manager through `closeRequested`; the
+// controller decides whether it hides. A close sent while the application quits is always
+// accepted, since one refused window cancels the quit.
 
 #include <QWidget>
 #include <functional>
@@ -20,6 +21,8 @@ class Shelf : public QWidget {
 
     // Called when the panel stops being the active window.
     std::function<void()> resignedKey;
+    // Called when the window manager asks to close the panel; true when the controller hid it.
+    std::function<bool()> closeRequested;
 
   protected:
     bool event(QEvent* event) override;

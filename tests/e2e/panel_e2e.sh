@@ -2,7 +2,7 @@
 # The history panel on the virtual display, driven only from outside: with three items saved,
 # Super+Shift+V shows the panel, typing "lich" leaves the one item titled "Lịch…", Return
 # puts it on the clipboard and hides the panel, Esc hides it, and the panel's window is gone
-# some seconds after hiding.
+# some seconds after hiding, and Ctrl+Q in the panel quits.
 #   panel_e2e.sh GRAB_CLIENT PANEL_FILL
 # With TARNEL_PANEL_SHOT set, the screenshot of the open panel is also copied there.
 set -u
@@ -61,7 +61,8 @@ term=$(xdotool search --name '^tarnel-panel-term$' | head -n1)
 xdotool windowactivate --sync "$term" >/dev/null 2>&1
 
 "$TARNEL_BINARY" >"$work/tarnel.log" 2>&1 &
-pids+=($!)
+tarnel_pid=$!
+pids+=($tarnel_pid)
 # Launch is over once the open shortcut is held (X masks: Shift 1, Super 64).
 held() { [ "$("$grab_client" key 65 v </dev/null)" = refused ]; }
 wait_for 20 held || { fail "Super+Shift+V never registered"; cat "$work/tarnel.log"; exit 1; }
@@ -114,6 +115,14 @@ panel_exists && pass "views kept right after hiding" || fail "views gone at once
 panel_gone() { ! panel_exists; }
 wait_for 20 panel_gone &&
   pass "panel window released after hiding" || fail "panel window still exists"
+
+# ---------------------------------------------------------------------------------------
+# Ctrl+Q in the open panel ends the application; the panel must not hold up the quit.
+open_panel || fail "panel did not open before Ctrl+Q"
+xdotool key ctrl+q
+# Gone, or a zombie waiting for this script to reap it.
+tarnel_gone() { local st; st=$(ps -o stat= -p "$tarnel_pid"); [ -z "$st" ] || [ "${st#Z}" != "$st" ]; }
+wait_for 10 tarnel_gone && pass "Ctrl+Q in the panel quits" || fail "still running after Ctrl+Q"
 
 [ $failures -eq 0 ] && echo "all panel checks passed"
 exit $((failures > 0))

@@ -1,5 +1,7 @@
 // Keyboard routing of the panel: tabs, arrows, Return and Esc, the Ctrl shortcuts, and typing
 // from the list into the search field.
+#include <QClipboard>
+
 #include "panel_fixture.h"
 
 namespace {
@@ -120,6 +122,26 @@ TEST_F(KeyboardTest, CtrlKeysPinDeleteAndCopy) {
     EXPECT_TRUE(press(Qt::Key_C, Qt::ControlModifier));
     EXPECT_EQ(clipboardText(), QStringLiteral("Lịch họp thứ hai"));
     EXPECT_FALSE(tarnel->panelVisible());
+}
+
+TEST_F(KeyboardTest, CtrlVPastesOnlyIntoTheFieldBeingEditedAndCtrlASelectsItsText) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("chú"));
+    tarnel->table->setFocus();
+    ASSERT_FALSE(tarnel->search->hasFocus());
+    EXPECT_TRUE(press(Qt::Key_V, Qt::ControlModifier));
+    EXPECT_TRUE(tarnel->search->text().isEmpty());
+    EXPECT_EQ(titles().size(), 3);
+
+    tarnel->search->setFocus();
+    EXPECT_TRUE(press(Qt::Key_V, Qt::ControlModifier));
+    EXPECT_EQ(tarnel->search->text(), QStringLiteral("chú"));
+    EXPECT_EQ(titles(), (QStringList{"ghi chú"}));
+
+    // From the list, Ctrl+A brings the focus back and selects the whole search text.
+    tarnel->table->setFocus();
+    EXPECT_TRUE(press(Qt::Key_A, Qt::ControlModifier));
+    EXPECT_TRUE(tarnel->search->hasFocus());
+    EXPECT_EQ(tarnel->search->selectedText(), QStringLiteral("chú"));
 }
 
 TEST_F(KeyboardTest, ComposingKeepsKeysForTheInputMethod) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QWindow>
 
 #include "capture/classify.h"
 #include "panel/actions.h"
@@ -228,6 +229,28 @@ TEST_F(PanelTest, ViewsAreReleasedEightSecondsAfterHiding) {
     EXPECT_TRUE(tarnel->tabs.isEmpty());
     open();
     EXPECT_TRUE(tarnel->panelVisible());
+}
+
+// The window manager's close request hides the panel unless a dialog is attached; the close
+// every window receives as the application quits is never refused, or the quit would stop.
+TEST_F(PanelTest, CloseRequestsHideThePanelAndNeverHoldUpAQuit) {
+    open();
+    QWidget dialog;
+    tarnel->sheet = &dialog;
+    EXPECT_FALSE(tarnel->panel->closeRequested());
+    EXPECT_TRUE(tarnel->panelVisible());
+    ASSERT_TRUE(tarnel->panel->windowHandle());
+    EXPECT_TRUE(tarnel->panel->windowHandle()->close());
+    EXPECT_FALSE(tarnel->panelVisible());
+
+    tarnel->sheet = nullptr;
+    open();
+    EXPECT_TRUE(tarnel->panel->closeRequested());
+    EXPECT_FALSE(tarnel->panelVisible());
+    EXPECT_TRUE(tarnel->rows.isEmpty());
+    open();
+    EXPECT_TRUE(tarnel->panel->windowHandle()->close());
+    EXPECT_FALSE(tarnel->panelVisible());
 }
 
 TEST_F(PanelTest, ReturnCopiesTheTextAndCloses) {
