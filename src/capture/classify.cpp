@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QtEndian>
+#include <limits>
 
 #include "capture/rtf.h"
 #include "platform/pasteboard_types.h"
@@ -38,12 +39,29 @@ int textKind(const QString& trimmed) {
     return kLinkItem;
 }
 
+namespace {
+
+// Whole kilobytes, one decimal for megabytes, two above, as file sizes are
+// usually shown.
+int sizePrecision(qint64 bytes) {
+    return bytes < 1000000 ? 0 : bytes < 1000000000 ? 1 : 2;
+}
+
+}  // namespace
+
 QString byteCountText(qint64 bytes) {
-    // Whole kilobytes, one decimal for megabytes, two above, as file sizes
-    // are usually shown.
-    const int precision = bytes < 1000000 ? 0 : bytes < 1000000000 ? 1 : 2;
+    // Rounded to the digits shown first, so 999,999 bytes reads "1,0 MB"
+    // rather than "1.000 kB".
+    if (bytes >= 1000) {
+        qint64 unit = 1000;
+        while (unit <= bytes / 1000) unit *= 1000;
+        qint64 step = unit;
+        for (int digits = sizePrecision(bytes); digits > 0; --digits) step /= 10;
+        if (bytes <= std::numeric_limits<qint64>::max() - step / 2)
+            bytes = (bytes + step / 2) / step * step;
+    }
     return QLocale(QLocale::Vietnamese)
-        .formattedDataSize(bytes, precision, QLocale::DataSizeSIFormat);
+        .formattedDataSize(bytes, sizePrecision(bytes), QLocale::DataSizeSIFormat);
 }
 
 QString imageTitle(const QString& formatName, qint64 bytes) {

@@ -79,6 +79,11 @@ TEST(ImageTitle, UsesDecimalUnitsAndTheVietnameseComma) {
     EXPECT_EQ(byteCountText(245000), QStringLiteral("245 kB"));
     EXPECT_EQ(byteCountText(1234567), QStringLiteral("1,2 MB"));
     EXPECT_EQ(byteCountText(16777216), QStringLiteral("16,8 MB"));
+    // A count that rounds up to the next unit is shown in that unit.
+    EXPECT_EQ(byteCountText(999499), QStringLiteral("999 kB"));
+    EXPECT_EQ(byteCountText(999500), QStringLiteral("1,0 MB"));
+    EXPECT_EQ(byteCountText(999949999), QStringLiteral("999,9 MB"));
+    EXPECT_EQ(byteCountText(999950000), QStringLiteral("1,00 GB"));
     EXPECT_EQ(imageTitle(QStringLiteral("PNG"), 245000), QStringLiteral("Ảnh PNG · 245 kB"));
 }
 
