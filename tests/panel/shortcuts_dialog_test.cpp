@@ -99,4 +99,18 @@ TEST_F(DialogTest, OpensOnceAndGreysTheSaveRowWhileCtrlCIsShared) {
     EXPECT_EQ(stored(defaults::saveKey), 182);
 }
 
+// The dialog belongs to the panel: hiding the panel (a click on the tray icon) cancels it,
+// so it neither floats alone nor keeps the panel from opening again.
+TEST_F(DialogTest, HidingThePanelCancelsTheDialog) {
+    tarnel->shortcuts();
+    QPointer<QWidget> dialog = tarnel->sheet;
+    ASSERT_TRUE(dialog);
+    tarnel->close();
+    EXPECT_FALSE(tarnel->sheet);
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_FALSE(fake.settings.contains(defaults::showKey));  // nothing applied
+    tarnel->show();
+    EXPECT_TRUE(tarnel->panelVisible());
+}
+
 }  // namespace
