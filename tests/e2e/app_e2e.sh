@@ -118,6 +118,15 @@ status=$?
 [ ! -s "$work/second.log" ] && pass "second copy is silent" || fail "second copy wrote output"
 kill -0 "$tarnel" 2>/dev/null && pass "first copy still runs" || fail "first copy ended"
 
+# A mode needs its flag as the only argument; anything else starts the normal mode, which
+# here is a second copy: silent, status 0, no worker and no benchmark line.
+for args in "--bench extra" "--ocr extra" "--fast --ocr" "--help"; do
+  timeout 10 "$TARNEL_BINARY" $args </dev/null >"$work/args.log" 2>&1
+  status=$?
+  [ $status -eq 0 ] && [ ! -s "$work/args.log" ] && pass "'$args' starts the normal mode" ||
+    fail "'$args': status $status, output '$(head -c 200 "$work/args.log")'"
+done
+
 # ---------------------------------------------------------------------------------------
 # Saving. Each copy is served by its own owner; Super+Alt+C saves with the xterm in front.
 owner=
