@@ -12,7 +12,8 @@ class Paths {
     virtual QString applicationSupport() = 0;
 
     // The private runtime folder: $XDG_RUNTIME_DIR (when unset, the private folder Qt makes
-    // under /tmp). Empty when that folder is not the user's own and closed to others;
-    // callers then keep no runtime files.
+    // under /tmp). When that folder is not the user's own and closed to others, a private
+    // folder of our own under the temporary folder; empty only when that cannot be had
+    // either, and callers then keep no runtime files.
     virtual QString runtimeDirectory() = 0;
 };

@@ -5,6 +5,26 @@
 #include <QDir>
 #include <QStandardPaths>
 
+namespace {
+
+// Only a folder of ours that nobody else can enter keeps runtime files private.
+bool isPrivateFolder(const QString& path) {
+    struct stat st {};
+    return QDir::isAbsolutePath(path) && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+           S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+// A private folder of our own under the temporary folder, for sessions whose runtime folder is
+// missing or open to others; empty when even that cannot be had (someone else made it first).
+QString privateFallback() {
+    const QString path =
+        QDir::tempPath() + QStringLiteral("/tarnel-runtime-") + QString::number(::getuid());
+    ::mkdir(QFile::encodeName(path).constData(), 0700);
+    return isPrivateFolder(path) ? path : QString();
+}
+
+}  // namespace
+
 XdgPaths::XdgPaths() {
     support_ = qEnvironmentVariable("XDG_DATA_HOME");
     // Relative paths are invalid by the XDG rules and are ignored.
@@ -18,12 +38,9 @@ XdgPaths::XdgPaths() {
     if (runtime.isEmpty()) {
         runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     }
-    struct stat st {};
-    // Only a folder of ours that nobody else can enter keeps runtime files private.
-    if (QDir::isAbsolutePath(runtime) && ::stat(QFile::encodeName(runtime).constData(), &st) == 0 &&
-        S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0) {
-        runtime_ = QDir::cleanPath(runtime);
-    }
+    // A runtime folder that others can enter would expose the instance lock and the named
+    // pasteboards; without a usable one the application would not even start.
+    runtime_ = isPrivateFolder(runtime) ? QDir::cleanPath(runtime) : privateFallback();
     if (!support_.isEmpty()) support_ = QDir::cleanPath(support_);
 }
 

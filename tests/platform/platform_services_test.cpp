@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -85,7 +86,14 @@ TEST(XdgPaths, FoldersComeFromTheEnvironment) {
         ScopedEnv run("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         XdgPaths paths;
         EXPECT_EQ(paths.applicationSupport(), root.filePath(".local/share"));
-        EXPECT_EQ(paths.runtimeDirectory(), "");
+        // It is replaced by a private folder of our own, so the application still starts.
+        const QString fallback = paths.runtimeDirectory();
+        ASSERT_FALSE(fallback.isEmpty());
+        EXPECT_NE(fallback, runtime);
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        EXPECT_EQ(QFileInfo(fallback).permissions() & others, QFile::Permissions());
+        EXPECT_TRUE(LockFileInstance(fallback).acquire());
     }
 }
 
