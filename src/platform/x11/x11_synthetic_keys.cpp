@@ -14,14 +14,6 @@
 
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-Reply<T> reply(T* raw) {
-    return Reply<T>(raw, &std::free);
-}
-
 constexpr xcb_keysym_t kControlL = 0xffe3;
 // Lock keys toggle on press: never replay them.
 constexpr xcb_keysym_t kLockKeys[] = {0xff7f /*Num_Lock*/, 0xffe5 /*Caps_Lock*/,

@@ -4,10 +4,21 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 // A private xcb connection with atom and property helpers. Failures are empty answers.
 // One thread at a time.
+// An xcb reply, freed when it goes out of scope.
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> reply(T* raw) {
+    return Reply<T>(raw, &std::free);
+}
+
 // The process that created a window, through the X-Resource extension; -1 when unknown.
 qint64 windowProcess(xcb_connection_t* c, xcb_window_t window);
 
