@@ -22,7 +22,9 @@ void setError(PasteboardError* error, PasteboardError value) {
 std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes,
                                       PasteboardError* error) {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking, so that a FIFO or device put in place of a file cannot hold the caller
+    // in open(); anything but a regular file is refused below.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         setError(error, errno == ENOENT ? PasteboardError::Missing : PasteboardError::Failed);
         return std::nullopt;
@@ -80,6 +82,16 @@ bool makePrivatePath(const QString& path) {
         if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
     }
     return true;
+}
+
+// Removes a folder and what it holds. A symbolic link in its place is removed itself, never
+// followed: the folder's contents elsewhere stay untouched.
+bool removeTree(const QString& path) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(native.constData()) == 0;
+    return QDir(path).removeRecursively();
 }
 
 }  // namespace
@@ -147,7 +159,8 @@ qint64 DirectoryPasteboard::changeCount() {
 QStringList DirectoryPasteboard::itemDirectories() {
     QDir dir(directory_);
     QList<int> numbers;
-    for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& entry :
+         dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
         bool ok = false;
         const int n = entry.toInt(&ok);
         if (ok && n >= 0 && QString::number(n) == entry) numbers.append(n);
@@ -279,14 +292,14 @@ bool DirectoryPasteboard::writeItems(const QList<PasteboardItem>& items) {
             ok = ::rename(pattern.constData(), target.constData()) == 0;
         }
     }
-    QDir(temporary).removeRecursively();
+    // After the swap this is the old content, which may have been a link put there by others.
+    removeTree(temporary);
     if (ok) written_ = changeCount();
     return ok;
 }
 
 bool DirectoryPasteboard::remove() {
-    QDir dir(directory_);
-    return !dir.exists() || dir.removeRecursively();
+    return removeTree(directory_);
 }
 
 bool DirectoryPasteboard::ownsIt() {

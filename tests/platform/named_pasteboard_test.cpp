@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/named_pasteboard.h"
@@ -142,6 +143,40 @@ TEST_F(DirectoryPasteboardTest, TextAndFiles) {
     EXPECT_EQ(board_->fileURLs(1000), files);
     EXPECT_FALSE(board_->fileURLs(10, &error));
     EXPECT_EQ(error, PasteboardError::TooLarge);
+}
+
+TEST_F(DirectoryPasteboardTest, AFifoInPlaceOfATypeFileIsRefusedWithoutWaiting) {
+    ASSERT_TRUE(board_->clearAndWrite({{NSPasteboardTypePNG, "png"}}));
+    const QString fifo = board_->directory() + "/0/" + typeFileName(NSPasteboardTypeString);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    PasteboardError error = PasteboardError::None;
+    // With no writer on the FIFO, a blocking open would never return.
+    EXPECT_FALSE(board_->string(NSPasteboardTypeString, 100, &error));
+    EXPECT_EQ(error, PasteboardError::Failed);
+    EXPECT_EQ(board_->data(NSPasteboardTypePNG, 100), QByteArray("png"));
+}
+
+TEST_F(DirectoryPasteboardTest, ALinkInPlaceOfThePasteboardIsReplacedNeverFollowed) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString kept = elsewhere.filePath("kept.txt");
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QDir().mkpath(runtime_.path() + "/pasteboards"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), board_->directory()));
+
+    // A write swaps the link out and must not empty the folder it pointed to.
+    ASSERT_TRUE(board_->clearAndWrite({{NSPasteboardTypeString, "mới"}}));
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(board_->string(NSPasteboardTypeString, 100), QStringLiteral("mới"));
+
+    // Removing a pasteboard that is a link removes the link only.
+    ASSERT_TRUE(board_->remove());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), board_->directory()));
+    EXPECT_TRUE(board_->remove());
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_FALSE(QFileInfo::exists(board_->directory()));
 }
 
 }  // namespace
