@@ -8,6 +8,7 @@
 //   selection_owner incr-endless       INCR whose chunks never end
 //   selection_owner incr-lying         INCR declaring 16 bytes, then sending 64 KiB chunks
 //   selection_owner incr-stall         INCR that sends one chunk and then goes silent
+//   selection_owner silent-data        offers text and images in TARGETS, never answers for data
 // It prints "ready" once it owns CLIPBOARD and runs until killed or until it loses it.
 #include <xcb/xcb.h>
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     const xcb_atom_t clipboard = atom("CLIPBOARD"), targets = atom("TARGETS"),
                      utf8 = atom("UTF8_STRING"), incr = atom("INCR");
     std::vector<xcb_atom_t> offered{targets, utf8};
+    if (mode == "silent-data") offered = {targets, utf8, atom("image/png"), atom("image/tiff")};
     if (mode == "targets") {
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (long i = 0; i < n; ++i) {
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
                                         offered.data());
                 }
                 notify(req, property);
+            } else if (mode == "silent-data") {
+                // Never answers.
             } else if (req->target == utf8 && mode == "bad-utf8") {
                 const char bytes[] = "abc\xff\xfe\xc3(def";
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, utf8, 8,

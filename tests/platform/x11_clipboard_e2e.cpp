@@ -305,6 +305,36 @@ TEST_P(X11HostileOwner, FailsWithinTheDeadline) {
     EXPECT_EQ(board_.string(NSPasteboardTypeString, 100), QStringLiteral("after")) << c.name;
 }
 
+// An owner that lists its types but never sends data costs one deadline for the change, not
+// one for every type a caller tries (text, then an image, then its TIFF fallback).
+TEST_F(X11Clipboard, AnOwnerSilentOnDataCostsOneDeadlinePerChange) {
+    Owner owner;
+    const qint64 before = board_.changeCount();
+    owner.start(SELECTION_OWNER, {"silent-data"});
+    owner.waitReady();
+    ASSERT_TRUE(waitUntil([&] { return board_.changeCount() != before; }));
+    EXPECT_TRUE(board_.types().contains(NSPasteboardTypePNG));
+
+    QElapsedTimer timer;
+    timer.start();
+    PasteboardError error = PasteboardError::None;
+    EXPECT_FALSE(board_.string(NSPasteboardTypeString, 100, &error));
+    EXPECT_EQ(error, PasteboardError::Failed);
+    for (const char* type : {NSPasteboardTypePNG, NSPasteboardTypeTIFF}) {
+        error = PasteboardError::None;
+        EXPECT_FALSE(board_.data(type, k16MiB, &error)) << type;
+        EXPECT_EQ(error, PasteboardError::Failed) << type;
+    }
+    // One data deadline (2 s) plus slack; three would be 6 s.
+    EXPECT_LT(timer.elapsed(), 3500);
+
+    // The next change is read again.
+    owner.stop();
+    Owner next;
+    own(next, "xclip", xclip("UTF8_STRING"), "after");
+    EXPECT_EQ(board_.string(NSPasteboardTypeString, 100), QStringLiteral("after"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, X11HostileOwner,
     ::testing::Values(

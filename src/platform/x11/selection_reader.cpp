@@ -128,7 +128,10 @@ xcb_generic_event_t* SelectionReader::waitFor(const QDeadlineTimer& deadline, Ma
             if (xcb_connection_has_error(connection_)) return nullptr;
             xcb_flush(connection_);
             const qint64 remaining = deadline.remainingTime();
-            if (remaining == 0) return nullptr;
+            if (remaining == 0) {
+                timedOut_ = true;
+                return nullptr;
+            }
             pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
             const int ready = ::poll(&fd, 1, int(remaining));
             if (ready < 0 && errno != EINTR) return nullptr;
@@ -240,6 +243,7 @@ SelectionReader::Fetch SelectionReader::incremental(qint64 hint, qint64 maxBytes
 }
 
 std::optional<QStringList> SelectionReader::targets() {
+    timedOut_ = false;
     if (!connect()) return std::nullopt;
     if (owner() == XCB_NONE) return std::nullopt;
     QByteArray bytes;
@@ -261,6 +265,7 @@ std::optional<QStringList> SelectionReader::targets() {
 
 std::optional<QByteArray> SelectionReader::read(const QString& target, qint64 maxBytes,
                                                 PasteboardError* error) {
+    timedOut_ = false;
     if (!connect()) {
         setError(error, PasteboardError::Failed);
         return std::nullopt;

@@ -41,6 +41,9 @@ class SelectionReader {
     // The window that owns CLIPBOARD now; XCB_NONE when none or on error.
     xcb_window_t owner();
 
+    // True when the last targets() or read() failed because the owner let a deadline pass.
+    bool timedOut() const { return timedOut_; }
+
   private:
     enum class Fetch { Ok, Missing, TooLarge, Failed };
     bool connect();
@@ -65,4 +68,5 @@ class SelectionReader {
     xcb_atom_t targetsAtom_ = XCB_NONE;
     QHash<QString, xcb_atom_t> atoms_;
     QHash<xcb_atom_t, QString> names_;
+    bool timedOut_ = false;
 };

@@ -132,17 +132,29 @@ const std::optional<QStringList>& X11Pasteboard::foreignTargets() {
     if (count != targetsCount_) {
         targetsCount_ = count;
         targets_ = reader_.targets();
+        silent_ = false;
         types_.reset();
         if (targets_) {
             bool files = false;
             if (targets_->contains(QStringLiteral("text/uri-list"))) {
-                auto bytes = reader_.read(QStringLiteral("text/uri-list"), kUriListLimit, nullptr);
+                auto bytes = readForeign(QStringLiteral("text/uri-list"), kUriListLimit, nullptr);
                 files = bytes && parseFileList(*bytes).has_value();
             }
             types_ = typesForTargets(*targets_, files);
         }
     }
     return targets_;
+}
+
+std::optional<QByteArray> X11Pasteboard::readForeign(const QString& target, qint64 maxBytes,
+                                                     PasteboardError* error) {
+    if (silent_) {
+        setError(error, PasteboardError::Failed);
+        return std::nullopt;
+    }
+    auto bytes = reader_.read(target, maxBytes, error);
+    silent_ = !bytes && reader_.timedOut();
+    return bytes;
 }
 
 QStringList X11Pasteboard::types() {
@@ -174,7 +186,7 @@ std::optional<QByteArray> X11Pasteboard::foreignData(const QString& type, qint64
     PasteboardError why = PasteboardError::Missing;
     for (const QString& target : readTargetsFor(type)) {
         if (!offered->contains(target)) continue;
-        auto bytes = reader_.read(target, maxBytes, &why);
+        auto bytes = readForeign(target, maxBytes, &why);
         if (bytes) {
             auto converted = convertTargetData(type, target, *bytes);
             if (converted) {
@@ -231,7 +243,7 @@ std::optional<QList<QUrl>> X11Pasteboard::fileURLs(qint64 maxBytes, PasteboardEr
         PasteboardError why = PasteboardError::Missing;
         for (const QString& target : readTargetsFor(QLatin1String(NSPasteboardTypeFileURL))) {
             if (!offered || !offered->contains(target)) continue;
-            bytes = reader_.read(target, maxBytes, &why);
+            bytes = readForeign(target, maxBytes, &why);
             if (bytes && parseFileList(*bytes)) break;
             bytes.reset();
             if (why != PasteboardError::Missing) break;

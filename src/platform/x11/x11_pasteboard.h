@@ -17,8 +17,9 @@ struct xcb_connection_t;
 //   owner setting it again, the owner's window or client going away) and once for each write
 //   of ours, counted when we write; changeCount() first takes in what the server has sent.
 // - Foreign content is read on a private connection with deadlines (see SelectionReader);
-//   a failed TARGETS answer is remembered until the count moves, so a silent owner costs its
-//   deadline once per change.
+//   a failed TARGETS answer, and an owner that let a data deadline pass, are remembered until
+//   the count moves, so a silent owner costs one deadline per change, however many types the
+//   caller tries.
 // - Our own content (written through QClipboard, which serves it) is answered locally.
 // Needs a QGuiApplication on the xcb platform. Main thread only.
 class X11Pasteboard : public Pasteboard {
@@ -54,6 +55,9 @@ class X11Pasteboard : public Pasteboard {
     const std::optional<QStringList>& foreignTargets();
     std::optional<QByteArray> foreignData(const QString& type, qint64 maxBytes,
                                           PasteboardError* error);
+    // A foreign read of the current content; nothing once the owner has been silent.
+    std::optional<QByteArray> readForeign(const QString& target, qint64 maxBytes,
+                                          PasteboardError* error);
 
     xcb_connection_t* watch_ = nullptr;
     quint32 watchWindow_ = 0;
@@ -70,6 +74,7 @@ class X11Pasteboard : public Pasteboard {
     qint64 targetsCount_ = -1;
     std::optional<QStringList> targets_;
     std::optional<QStringList> types_;
+    bool silent_ = false;  // the owner of count targetsCount_ let a deadline pass
     SelectionReader reader_;
 };
 
