@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 
 #include <xcb/xcb.h>
@@ -209,6 +210,29 @@ TEST_F(X11Clipboard, CountMovesOncePerWriteAndNeverOnRead) {
     // A second own write of the same content is a change as well.
     ASSERT_TRUE(board_.clearAndWrite({{NSPasteboardTypeString, "ours"}}));
     EXPECT_EQ(board_.changeCount(), written + 1);
+}
+
+// A write made right after another program copied, before Qt has seen that copy, has to
+// bring Qt's time forward and try again; meanwhile no timer of the caller may run inside it.
+TEST_F(X11Clipboard, AWriteRightAfterAForeignCopyRunsNoTimerInside) {
+    Owner owner;
+    const qint64 before = board_.changeCount();
+    owner.start("xclip", xclip("UTF8_STRING") << file("theirs.txt", "theirs"));
+    // Waits without running the event loop, so Qt does not learn of the copy.
+    QElapsedTimer waited;
+    waited.start();
+    while (board_.changeCount() == before && waited.elapsed() < 5000) QThread::msleep(2);
+    ASSERT_NE(board_.changeCount(), before) << "xclip did not take the clipboard";
+
+    bool fired = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { fired = true; });
+    timer.start(0);
+    ASSERT_TRUE(board_.clearAndWrite({{NSPasteboardTypeString, "ours"}}));
+    EXPECT_FALSE(fired) << "a timer ran inside the write";
+    EXPECT_TRUE(board_.ownsIt());
+    EXPECT_TRUE(waitUntil([&] { return fired; }));
 }
 
 TEST_F(X11Clipboard, SelectionTimesMapToTheirChangeCounts) {

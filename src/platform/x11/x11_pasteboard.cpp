@@ -311,7 +311,12 @@ void X11Pasteboard::refreshQtTime() {
                         nullptr);
     std::free(atom);
     std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Only Qt's own X events are wanted here: no timer, socket (message port, our watch) or
+    // input handler of the caller may run inside its write. Posted events still are delivered;
+    // Qt offers no way to process its X events without them.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
 }
 
 bool X11Pasteboard::clearAndWrite(const PasteboardItem& item) {
