@@ -2,6 +2,7 @@
 // and a misbehaving owner of our own (selection_owner).
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -233,6 +234,31 @@ TEST_F(X11Clipboard, AWriteRightAfterAForeignCopyRunsNoTimerInside) {
     EXPECT_FALSE(fired) << "a timer ran inside the write";
     EXPECT_TRUE(board_.ownsIt());
     EXPECT_TRUE(waitUntil([&] { return fired; }));
+}
+
+// A copy made elsewhere in this process (a text field) goes through Qt's clipboard directly.
+// It is a change, it is answered from Qt's data, never from what we wrote before, and never by
+// a read on the private connection, which would wait on this very thread.
+TEST_F(X11Clipboard, AFieldCopyOfThisProcessIsAnsweredFromQt) {
+    ASSERT_TRUE(board_.clearAndWrite({{NSPasteboardTypeString, "written before"}}));
+    const qint64 before = board_.changeCount();
+    QGuiApplication::clipboard()->setText(QStringLiteral("từ ô tìm kiếm"));
+    ASSERT_TRUE(waitUntil([&] { return board_.changeCount() == before + 1; }));
+    EXPECT_TRUE(board_.ownsIt());
+    EXPECT_EQ(board_.types(), QStringList{NSPasteboardTypeString});
+    EXPECT_EQ(board_.string(NSPasteboardTypeString, 100), QStringLiteral("từ ô tìm kiếm"));
+
+    // A pasteboard that never wrote knows it by the owner's process.
+    X11Pasteboard fresh;
+    ASSERT_TRUE(fresh.isValid());
+    EXPECT_TRUE(fresh.ownsIt());
+    EXPECT_EQ(fresh.string(NSPasteboardTypeString, 100), QStringLiteral("từ ô tìm kiếm"));
+
+    // Another program taking it over ends that.
+    Owner owner;
+    own(owner, "xclip", xclip("UTF8_STRING"), "theirs");
+    EXPECT_FALSE(board_.ownsIt());
+    EXPECT_EQ(board_.string(NSPasteboardTypeString, 100), QStringLiteral("theirs"));
 }
 
 TEST_F(X11Clipboard, SelectionTimesMapToTheirChangeCounts) {

@@ -34,6 +34,29 @@ xcb_window_t selectionOwner(xcb_connection_t* c, xcb_atom_t selection) {
     return owner;
 }
 
+// The content Qt serves for this process, in pasteboard types; std::nullopt when Qt has none.
+std::optional<PasteboardItem> itemOfQtClipboard() {
+    const QMimeData* mime =
+        qGuiApp ? QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!mime) return std::nullopt;
+    PasteboardItem item;
+    for (const QString& format : mime->formats()) {
+        const QByteArray bytes = mime->data(format);
+        for (const QString& type : typesForTargets({format}, parseFileList(bytes).has_value())) {
+            bool known = false;
+            for (const auto& entry : item) known |= entry.first == type;
+            if (known) continue;
+            // File lists stay whole, as our own writes keep them.
+            const std::optional<QByteArray> value = type == QLatin1String(NSPasteboardTypeFileURL)
+                                                        ? std::optional<QByteArray>(bytes)
+                                                        : convertTargetData(type, format, bytes);
+            if (value) item.append({type, *value});
+        }
+    }
+    if (item.isEmpty()) return std::nullopt;
+    return item;
+}
+
 }  // namespace
 
 X11Pasteboard::X11Pasteboard(SelectionReader::Deadlines deadlines) : reader_(deadlines) {
@@ -99,6 +122,9 @@ void X11Pasteboard::takeEvents(bool roundTrip) {
                 ownPending_.pop_front();
             } else {
                 count = ++count_;
+                // Someone else's content now, or content another part of this process set
+                // through Qt (a text field's Copy): what we wrote last is no longer there.
+                own_.reset();
             }
             times_.emplace_back(n->selection_timestamp, count);
             if (times_.size() > kRememberedTimes) times_.pop_front();
@@ -123,8 +149,18 @@ std::optional<qint64> X11Pasteboard::changeCountAt(quint32 serverTime) {
 }
 
 bool X11Pasteboard::ownsIt() {
-    if (!watch_ || !own_ || ownWindow_ == 0) return false;
-    return selectionOwner(watch_, clipboard_) == ownWindow_;
+    if (!watch_) return false;
+    const xcb_window_t owner = selectionOwner(watch_, clipboard_);
+    // The answer came after every notification sent before it: take those in too.
+    takeEvents(false);
+    if (owner == XCB_NONE) return false;
+    if (own_ && owner == ownWindow_) return true;
+    if (owner != ownWindow_ && windowProcess(watch_, owner) != qint64(::getpid())) return false;
+    // This process set the clipboard through Qt without us. Its content is answered from
+    // Qt's own data: a private-connection read would wait on our own, blocked, event loop.
+    own_ = itemOfQtClipboard();
+    if (own_) ownWindow_ = owner;
+    return own_.has_value();
 }
 
 const std::optional<QStringList>& X11Pasteboard::foreignTargets() {

@@ -20,7 +20,8 @@ struct xcb_connection_t;
 //   a failed TARGETS answer, and an owner that let a data deadline pass, are remembered until
 //   the count moves, so a silent owner costs one deadline per change, however many types the
 //   caller tries.
-// - Our own content (written through QClipboard, which serves it) is answered locally.
+// - Our own content (written through QClipboard, which serves it) is answered locally, and so
+//   is content another part of this process gave Qt's clipboard directly.
 // Needs a QGuiApplication on the xcb platform. Main thread only.
 class X11Pasteboard : public Pasteboard {
   public:
