@@ -1,6 +1,7 @@
 // A misbehaving CLIPBOARD owner for the end-to-end tests of the selection reader.
 //   selection_owner hang               takes CLIPBOARD and never answers
 //   selection_owner targets N          offers N distinct targets
+//   selection_owner long-targets N     offers UTF8_STRING and N distinct targets of 60000 bytes
 //   selection_owner bad-targets        answers TARGETS with 7 bytes of format 8
 //   selection_owner bad-utf8           offers UTF8_STRING whose bytes are not UTF-8
 //   selection_owner big N              offers UTF8_STRING of N bytes in one property
@@ -61,13 +62,15 @@ int main(int argc, char** argv) {
                      utf8 = atom("UTF8_STRING"), incr = atom("INCR");
     std::vector<xcb_atom_t> offered{targets, utf8};
     if (mode == "silent-data") offered = {targets, utf8, atom("image/png"), atom("image/tiff")};
-    if (mode == "targets") {
+    if (mode == "targets" || mode == "long-targets") {
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (long i = 0; i < n; ++i) {
-            const std::string name = "x-tarnel-test-target-" + std::to_string(i);
+            std::string name = "x-tarnel-test-target-" + std::to_string(i);
+            if (mode == "long-targets") name.resize(60000, 'x');
             cookies.push_back(xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()));
         }
         offered = {targets};
+        if (mode == "long-targets") offered.push_back(utf8);
         for (auto& cookie : cookies) {
             xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
             offered.push_back(r->atom);

@@ -313,6 +313,16 @@ TEST_F(X11Clipboard, OwnWritesAreServedToOthers) {
     EXPECT_EQ(board_.changeCount(), count);
 }
 
+// Target names of tens of kilobytes are no content types: they are left out, the rest is read.
+TEST_F(X11Clipboard, TargetNamesOverOneKilobyteAreLeftOut) {
+    Owner owner;
+    const qint64 before = board_.changeCount();
+    owner.start(SELECTION_OWNER, {"long-targets", "50"});
+    owner.waitReady();
+    ASSERT_TRUE(waitUntil([&] { return board_.changeCount() != before; }));
+    EXPECT_EQ(board_.types(), QStringList{NSPasteboardTypeString});
+}
+
 // A hostile or broken owner costs at most the deadline and gives a failure.
 struct Hostile {
     const char* name;

@@ -22,6 +22,10 @@ void setError(PasteboardError* error, PasteboardError value) {
 
 // Names cached across reads stay bounded; the server never frees atoms anyway.
 constexpr int kNameCacheLimit = 8192;
+// A target name is a MIME type or an atom of the selection protocol, a few dozen bytes. An
+// owner may intern names of up to 64 KiB; those are no content type, and neither kept nor
+// offered, so a thousand of them cannot fill the name cache with 64 MiB.
+constexpr int kMaxTargetName = 1024;
 
 }  // namespace
 
@@ -112,8 +116,9 @@ QStringList SelectionReader::names(const QList<xcb_atom_t>& atoms, bool* ok) {
             *ok = false;
             continue;
         }
-        const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.p),
-                                               xcb_get_atom_name_name_length(reply.p));
+        const int length = xcb_get_atom_name_name_length(reply.p);
+        if (length > kMaxTargetName) continue;
+        const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.p), length);
         if (names_.size() < kNameCacheLimit) names_.insert(atoms[i], name);
         out.append(name);
     }

@@ -31,8 +31,9 @@ class SelectionReader {
     SelectionReader(const SelectionReader&) = delete;
     SelectionReader& operator=(const SelectionReader&) = delete;
 
-    // The targets offered. std::nullopt when there is no owner, the owner does not answer in
-    // time, the answer is malformed, or it lists more than kMaxTargets targets.
+    // The targets offered, without names over 1 KiB (no content type is that long).
+    // std::nullopt when there is no owner, the owner does not answer in time, the answer is
+    // malformed, or it lists more than kMaxTargets targets.
     std::optional<QStringList> targets();
 
     // One target's bytes. std::nullopt on failure, with the reason in *error.
