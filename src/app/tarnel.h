@@ -209,6 +209,7 @@ class Tarnel {
     qint64 permissionChecks = 0;
     QPointer<QPushButton> permissionButton;
     TimerId unload = 0;
+    TimerId resignCheck = 0;  // pending confirmation that the panel lost the focus
     TimerId reset = 0;
     TimerId flash = 0;
     TimerId maintenance = 0;

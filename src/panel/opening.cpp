@@ -49,6 +49,8 @@ void Tarnel::show() {
 
     sys.timers.cancel(unload);
     unload = 0;
+    sys.timers.cancel(resignCheck);
+    resignCheck = 0;
 
     // The paste target is whatever was in front before the panel takes the focus.
     target = sys.workspace.frontmostApplication();
@@ -163,7 +165,10 @@ void Tarnel::windowDidResignKey() {
     // The toolkit settles focus changes late: a panel hidden and shown again in quick
     // succession can receive the deactivation of its previous showing after it is in front
     // again. The window manager's own word on the active window decides, a moment later.
-    sys.timers.runOnMain(kResignCheckMs, [this] {
+    // A check left from an earlier showing must not judge this one: show and close cancel it.
+    sys.timers.cancel(resignCheck);
+    resignCheck = sys.timers.start(kResignCheckMs, false, 0, [this] {
+        resignCheck = 0;
         if (sheet || !panelVisible()) return;
         const auto front = sys.workspace.frontmostApplication();
         if (front &&
@@ -186,6 +191,8 @@ void Tarnel::clearPanel() {
     if (table) table->reloadData();
     sys.timers.cancel(reset);
     reset = 0;
+    sys.timers.cancel(resignCheck);
+    resignCheck = 0;
     sys.timers.cancel(unload);
     if (store) store->releaseCache();
     unload = sys.timers.start(kUnloadMs, false, 0, [this] {

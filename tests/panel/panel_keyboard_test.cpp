@@ -192,4 +192,16 @@ TEST_F(KeyboardTest, DeactivationHidesOnlyWhenAnotherApplicationIsInFront) {
     EXPECT_FALSE(tarnel->panelVisible());
 }
 
+// Hiding reports a deactivation of its own; the panel shown again moments later, before the
+// window manager has focused it, must not be judged by that report.
+TEST_F(KeyboardTest, ADeactivationFromAnEarlierShowingNeverHidesTheNextOne) {
+    fake.workspace.setFrontmost(
+        RunningApplication{77, QStringLiteral("org.example.editor"), QStringLiteral("Editor")});
+    tarnel->windowDidResignKey();  // reported while the panel is still visible, as hiding does
+    tarnel->close();
+    tarnel->show();
+    fake.timers.advance(1000);
+    EXPECT_TRUE(tarnel->panelVisible());
+}
+
 }  // namespace
