@@ -130,7 +130,7 @@ done
 # ---------------------------------------------------------------------------------------
 # Saving. Each copy is served by its own owner; Super+Alt+C saves with the xterm in front.
 owner=
-offered() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx "$1"; }
+offered() { timeout 2 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx "$1"; }
 own() {  # own TYPE FILE: xclip serves FILE's bytes as TYPE on CLIPBOARD
   [ -n "$owner" ] && kill "$owner" 2>/dev/null
   xclip -quiet -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &

@@ -41,7 +41,7 @@ panel_hidden() { ! panel_window; }
 panel_exists() { xdotool search --name '^Tarnel$' 2>/dev/null | while read -r w; do
     xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 640' && echo "$w"
   done | grep -q .; }
-clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+clipboard_is() { [ "$(timeout 2 xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 
 # One pixel of the screen as RRGGBB.
 pixel() { import -silent -window root -crop "1x1+$1+$2" -depth 8 -format '%[hex:p{0,0}]' info:- 2>/dev/null; }
@@ -100,7 +100,7 @@ wait_for 10 one_row &&
 
 xdotool key Return
 wait_for 10 clipboard_is "Lịch họp thứ Hai" && pass "Return copies the item" ||
-  fail "clipboard holds '$(xclip -o -selection clipboard 2>/dev/null)'"
+  fail "clipboard holds '$(timeout 2 xclip -o -selection clipboard 2>/dev/null)'"
 wait_for 10 panel_hidden && pass "Return hides the panel" || fail "panel still shown after Return"
 
 # ---------------------------------------------------------------------------------------
