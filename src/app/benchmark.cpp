@@ -20,6 +20,7 @@
 #include "app/tarnel.h"
 #include "panel/shelf.h"
 #include "platform/key_observer.h"
+#include "platform/memory_settings.h"
 #include "platform/mouse_observer.h"
 #include "platform/pasteboard.h"
 #include "platform/paths.h"
@@ -74,37 +75,6 @@ class InertWorkspace : public Workspace {
     bool isTerminated(qint64 pid) override { return pid <= 0; }
     bool openSettingsAddress(const QString&) override { return false; }
     void setActivationHandler(std::function<void()>) override {}
-};
-
-// Settings kept in memory, so the user's own are never read or written.
-class MemorySettings : public Settings {
-  public:
-    bool contains(const QString& key) override { return values_.contains(key); }
-    std::optional<qint64> integer(const QString& key) override {
-        bool ok = false;
-        const qint64 value = values_.value(key).toLongLong(&ok);
-        return ok ? std::optional<qint64>(value) : std::nullopt;
-    }
-    bool boolean(const QString& key, bool fallback) override {
-        return values_.contains(key) ? values_.value(key).toBool() : fallback;
-    }
-    std::optional<QString> string(const QString& key) override {
-        return values_.contains(key) ? std::optional<QString>(values_.value(key).toString())
-                                     : std::nullopt;
-    }
-    QStringList stringList(const QString& key) override {
-        return values_.value(key).toStringList();
-    }
-    void setInteger(const QString& key, qint64 value) override { values_[key] = value; }
-    void setBoolean(const QString& key, bool value) override { values_[key] = value; }
-    void setString(const QString& key, const QString& value) override { values_[key] = value; }
-    void setStringList(const QString& key, const QStringList& value) override {
-        values_[key] = value;
-    }
-    void remove(const QString& key) override { values_.remove(key); }
-
-  private:
-    QHash<QString, QVariant> values_;
 };
 
 // No folders at all: nothing can be opened from disk.

@@ -1,6 +1,6 @@
-#include "fake/fake_settings.h"
+#include "platform/memory_settings.h"
 
-std::optional<qint64> FakeSettings::integer(const QString& key) {
+std::optional<qint64> MemorySettings::integer(const QString& key) {
     const QVariant v = values_.value(key);
     if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toLongLong();
     bool ok = false;
@@ -8,18 +8,18 @@ std::optional<qint64> FakeSettings::integer(const QString& key) {
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-bool FakeSettings::boolean(const QString& key, bool fallback) {
+bool MemorySettings::boolean(const QString& key, bool fallback) {
     const QVariant v = values_.value(key);
     return v.typeId() == QMetaType::Bool ? v.toBool() : fallback;
 }
 
-std::optional<QString> FakeSettings::string(const QString& key) {
+std::optional<QString> MemorySettings::string(const QString& key) {
     const QVariant v = values_.value(key);
     if (v.typeId() == QMetaType::QString) return v.toString();
     return std::nullopt;
 }
 
-QStringList FakeSettings::stringList(const QString& key) {
+QStringList MemorySettings::stringList(const QString& key) {
     const QVariant v = values_.value(key);
     return v.typeId() == QMetaType::QStringList ? v.toStringList() : QStringList();
 }
