@@ -12,29 +12,8 @@ grab_client=$1
 clipboard_owner=$2
 : "${TARNEL_BINARY:?}" "${XDG_DATA_HOME:?}" "${XDG_CONFIG_HOME:?}" "${XDG_RUNTIME_DIR:?}"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-app-e2e.XXXXXX")
+source "$(dirname "$0")/lib.sh" app
 db="$XDG_DATA_HOME/TarnelNative/memory.sqlite"
-failures=0
-pids=()
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds; false after the deadline.
-wait_for() {
-  local until=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -ge $until ] && return 1
-    sleep 0.05
-  done
-}
 
 sql() { sqlite3 -cmd ".timeout 3000" "$db" "$1"; }
 rows() { sql "SELECT count(*) FROM clip"; }

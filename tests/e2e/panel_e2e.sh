@@ -10,28 +10,8 @@ grab_client=$1
 panel_fill=$2
 : "${TARNEL_BINARY:?}" "${XDG_DATA_HOME:?}" "${XDG_RUNTIME_DIR:?}"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-panel-e2e.XXXXXX")
+source "$(dirname "$0")/lib.sh" panel
 folder="$XDG_DATA_HOME/TarnelNative"
-failures=0
-pids=()
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-wait_for() {  # wait_for SECONDS COMMAND...: polls until COMMAND succeeds; false at the deadline
-  local until=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -ge $until ] && return 1
-    sleep 0.05
-  done
-}
 
 panel_window() { xdotool search --onlyvisible --name '^Tarnel$' 2>/dev/null | while read -r w; do
     xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 640x500' && echo "$w"

@@ -1,0 +1,26 @@
+# Shared by the end-to-end scripts: a private work folder, the processes to end at exit,
+# pass/fail reporting and waiting for a condition with a deadline.
+#   source lib.sh NAME   (NAME names the work folder)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-$1-e2e.XXXXXX")
+failures=0
+pids=()
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds; false after the deadline.
+wait_for() {
+  local until=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -ge $until ] && return 1
+    sleep 0.05
+  done
+}
