@@ -5,16 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "platform/x11/xcb_connection.h"
 
-template <typename T>
-struct Reply {
-    T* p = nullptr;
-    explicit Reply(T* reply) : p(reply) {}
-    ~Reply() { std::free(p); }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
+namespace {
 
 void setError(PasteboardError* error, PasteboardError value) {
     if (error) *error = value;
@@ -88,12 +81,12 @@ xcb_atom_t SelectionReader::intern(const QString& name) {
     auto it = atoms_.constFind(name);
     if (it != atoms_.constEnd()) return *it;
     const QByteArray latin = name.toUtf8();
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    auto atom = reply(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, uint16_t(latin.size()), latin.constData()),
         nullptr));
-    if (!reply) return XCB_NONE;
-    if (atoms_.size() < kNameCacheLimit) atoms_.insert(name, reply->atom);
-    return reply->atom;
+    if (!atom) return XCB_NONE;
+    if (atoms_.size() < kNameCacheLimit) atoms_.insert(name, atom->atom);
+    return atom->atom;
 }
 
 QStringList SelectionReader::names(const QList<xcb_atom_t>& atoms, bool* ok) {
@@ -109,16 +102,15 @@ QStringList SelectionReader::names(const QList<xcb_atom_t>& atoms, bool* ok) {
             out.append(*cached);
             continue;
         }
-        Reply<xcb_get_atom_name_reply_t> reply(
-            xcb_get_atom_name_reply(connection_, cookies[i], nullptr));
-        if (!reply) {
+        auto answer = reply(xcb_get_atom_name_reply(connection_, cookies[i], nullptr));
+        if (!answer) {
             // An atom that does not exist: the owner sent garbage.
             *ok = false;
             continue;
         }
-        const int length = xcb_get_atom_name_name_length(reply.p);
+        const int length = xcb_get_atom_name_name_length(answer.get());
         if (length > kMaxTargetName) continue;
-        const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.p), length);
+        const QString name = QString::fromUtf8(xcb_get_atom_name_name(answer.get()), length);
         if (names_.size() < kNameCacheLimit) names_.insert(atoms[i], name);
         out.append(name);
     }
@@ -150,9 +142,9 @@ xcb_generic_event_t* SelectionReader::waitFor(const QDeadlineTimer& deadline, Ma
 
 xcb_window_t SelectionReader::owner() {
     if (!connect()) return XCB_NONE;
-    Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+    auto answer = reply(xcb_get_selection_owner_reply(
         connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr));
-    return reply ? reply->owner : XCB_NONE;
+    return answer ? answer->owner : XCB_NONE;
 }
 
 SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxBytes, int deadlineMs,
@@ -171,7 +163,7 @@ SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxByt
     if (property == XCB_NONE) return Fetch::Missing;
 
     // The size first, without the data.
-    Reply<xcb_get_property_reply_t> head(xcb_get_property_reply(
+    auto head = reply(xcb_get_property_reply(
         connection_,
         xcb_get_property(connection_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
         nullptr));
@@ -179,15 +171,15 @@ SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxByt
     *type = head->type;
     const qint64 size = head->bytes_after;
     if (head->type == incr_) {
-        Reply<xcb_get_property_reply_t> hint(xcb_get_property_reply(
+        auto hint = reply(xcb_get_property_reply(
             connection_,
             xcb_get_property(connection_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
             nullptr));
         if (!hint) return Fetch::Failed;
         // Some owners (xclip) declare no size at all.
         uint32_t declared = 0;
-        if (hint->format == 32 && xcb_get_property_value_length(hint.p) >= 4) {
-            declared = *static_cast<uint32_t*>(xcb_get_property_value(hint.p));
+        if (hint->format == 32 && xcb_get_property_value_length(hint.get()) >= 4) {
+            declared = *static_cast<uint32_t*>(xcb_get_property_value(hint.get()));
         }
         return incremental(declared, maxBytes, out);
     }
@@ -195,16 +187,20 @@ SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxByt
         xcb_delete_property(connection_, window_, property_);
         return Fetch::TooLarge;
     }
-    Reply<xcb_get_property_reply_t> body(
-        xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, 1, window_, property_,
-                                                XCB_GET_PROPERTY_TYPE_ANY, 0, (size + 3) / 4),
-                               nullptr));
-    if (!body || body->bytes_after != 0) return Fetch::Failed;
-    const int length = xcb_get_property_value_length(body.p);
-    if (length != size) return Fetch::Failed;
-    *out = QByteArray(static_cast<const char*>(xcb_get_property_value(body.p)), length);
-    return Fetch::Ok;
+    return takeProperty(size, out) ? Fetch::Ok : Fetch::Failed;
+}
+
+bool SelectionReader::takeProperty(qint64 size, QByteArray* out) {
+    auto body =
+        reply(xcb_get_property_reply(connection_,
+                                     xcb_get_property(connection_, 1, window_, property_,
+                                                      XCB_GET_PROPERTY_TYPE_ANY, 0, (size + 3) / 4),
+                                     nullptr));
+    if (!body || body->bytes_after != 0) return false;
+    const int length = xcb_get_property_value_length(body.get());
+    if (length != size) return false;
+    *out = QByteArray(static_cast<const char*>(xcb_get_property_value(body.get())), length);
+    return true;
 }
 
 SelectionReader::Fetch SelectionReader::incremental(qint64 hint, qint64 maxBytes, QByteArray* out) {
@@ -225,23 +221,17 @@ SelectionReader::Fetch SelectionReader::incremental(qint64 hint, qint64 maxBytes
         });
         if (!event) return Fetch::Failed;
         std::free(event);
-        Reply<xcb_get_property_reply_t> head(xcb_get_property_reply(
+        auto head = reply(xcb_get_property_reply(
             connection_,
             xcb_get_property(connection_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
             nullptr));
         if (!head) return Fetch::Failed;
         const qint64 size = head->bytes_after;
         if (data.size() + size > maxBytes) return Fetch::TooLarge;
-        Reply<xcb_get_property_reply_t> body(
-            xcb_get_property_reply(connection_,
-                                   xcb_get_property(connection_, 1, window_, property_,
-                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, (size + 3) / 4),
-                                   nullptr));
-        if (!body || body->bytes_after != 0) return Fetch::Failed;
-        const int length = xcb_get_property_value_length(body.p);
-        if (length != size) return Fetch::Failed;
-        if (length == 0) break;
-        data.append(static_cast<const char*>(xcb_get_property_value(body.p)), length);
+        QByteArray piece;
+        if (!takeProperty(size, &piece)) return Fetch::Failed;
+        if (piece.isEmpty()) break;
+        data.append(piece);
     }
     *out = std::move(data);
     return Fetch::Ok;

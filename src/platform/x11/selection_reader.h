@@ -58,6 +58,9 @@ class SelectionReader {
     Fetch convert(xcb_atom_t target, qint64 maxBytes, int deadlineMs, QByteArray* out,
                   xcb_atom_t* type);
     Fetch incremental(qint64 hint, qint64 maxBytes, QByteArray* out);
+    // Reads and deletes the transfer property, which holds exactly `size` bytes; false when
+    // the owner left another amount there.
+    bool takeProperty(qint64 size, QByteArray* out);
 
     Deadlines deadlines_;
     xcb_connection_t* connection_ = nullptr;
