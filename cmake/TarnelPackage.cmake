@@ -22,8 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "tesseract-ocr-vie, tesseract-ocr-eng, fonts-noto-core, fonts-material-design-icons-iconfont")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Tarnel keeps a local history of what you copy on an X11 desktop: text, links,
+# CPack puts the summary first, as the synopsis line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tarnel keeps a local history of what you copy on an X11 desktop: text, links,
 pictures and lists of files. A global shortcut opens a floating panel that
 searches the history blind to case and Vietnamese diacritics, previews
 pictures and finds them by the words in them.
