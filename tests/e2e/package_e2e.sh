@@ -4,11 +4,12 @@
 # saving a text with Super+Alt+C; then turned on at login, started again from the autostart
 # entry as the session would, turned off; and removed. The machine is left as it was, on
 # failure too: the package and every package its installation brought are purged.
-#   package_e2e.sh BUILD_DIR LOGIN_ITEM_TOOL
+#   package_e2e.sh BUILD_DIR LOGIN_ITEM_TOOL GRAB_CLIENT
 # Needs DISPLAY (openbox running), private HOME/XDG folders, and root or password-less sudo.
 set -u
 build=$1
 login_item=$2
+grab_client=$3
 : "${TARNEL_SOURCE_DIR:?}" "${XDG_DATA_HOME:?}" "${XDG_CONFIG_HOME:?}" "${XDG_RUNTIME_DIR:?}"
 
 source "$(dirname "$0")/lib.sh" package
@@ -122,6 +123,9 @@ autostart="$XDG_CONFIG_HOME/autostart/tarnel.desktop"
 desktop-file-validate "$autostart" && pass "autostart entry valid" || fail "autostart entry invalid"
 kill "$tarnel"; wait "$tarnel" 2>/dev/null
 start_from "$autostart" >/dev/null
+# Launched once it holds the save shortcut (another client asking for it is refused).
+save_held() { [ "$("$grab_client" key 72 c </dev/null)" = refused ]; }
+wait_for 20 save_held || fail "the tarnel started from the autostart entry holds no shortcut"
 save_text 'Mở cùng phiên đăng nhập'
 wait_for 20 rows_are 2 && kill -0 "$tarnel" 2>/dev/null &&
   pass "tarnel started from the autostart entry saves" || fail "autostart entry did not start a working tarnel"
