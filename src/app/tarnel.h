@@ -158,6 +158,14 @@ class Tarnel {
     void loadLiveThumb();
     void doubleClick();
 
+    // --- Starting with the login session (src/app/login_item.cpp) ---
+    // The check mark of the tray menu's item kLoginItemTitle: the autostart entry exists and
+    // the session will start it.
+    bool startsAtLogin();
+    // The item's action: writes or removes the autostart entry; a failure shows the panel
+    // with its message.
+    void toggleLogin();
+
     // --- State: the controller's instance variables ---
     std::unique_ptr<Memory> store;
     QPointer<Shelf> panel;

@@ -1,6 +1,6 @@
 #pragma once
 // Every fake platform service in one place, wired into the PlatformServices a controller
-// takes. Support and runtime folders live in a temporary directory removed with the object.
+// takes. Support, runtime and configuration folders live in a temporary directory removed with the object.
 
 #include <QTemporaryDir>
 
@@ -21,7 +21,8 @@ struct FakePlatform {
     FakePasteboards pasteboards;
     FakeWorkspace workspace;
     FakeSettings settings;
-    FakePaths paths{root.filePath(QStringLiteral("data")), root.filePath(QStringLiteral("run"))};
+    FakePaths paths{root.filePath(QStringLiteral("data")), root.filePath(QStringLiteral("run")),
+                    root.filePath(QStringLiteral("config"))};
     FakeSingleInstance instance;
     FakeClock clock;
     FakeTimers timers{clock};
