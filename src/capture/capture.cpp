@@ -87,6 +87,9 @@ std::optional<QString> readText(Pasteboard& pasteboard, const QString& type, Cap
         text = decodeTextData(type, *data);
     }
     if (text && text->size() > kMaxTextUnits) return tooLong;
+    // The rules and the store see the same text: an unpaired surrogate would keep
+    // every rule from matching and cannot be written as UTF-8.
+    if (text) *text = withLoneSurrogatesReplaced(*text);
     const QString trimmed = text ? text->trimmed() : QString();
     if (trimmed.isEmpty()) return QStringLiteral("Không có văn bản để lưu");
     if (looksSensitive(*text)) return QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm");

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 class Pasteboard;
+class QRegularExpressionMatch;
 
 // Lower-case substrings: a bundle identifier containing one of them, after
 // lower-casing, belongs to a password manager.
@@ -49,7 +50,19 @@ bool hasPrivateContent(Pasteboard& pasteboard);
 bool isSecureRole(const QString& role);
 
 // True when the text looks like a private key, a service token, a credential
-// assignment, a bearer credential, a one-time code, a bare 4-to-8-digit code,
-// a card number, or an address carrying a password. The pattern is compiled
-// once, on first use, and kept for the life of the process.
+// assignment (English or Vietnamese keyword), a bearer credential, a one-time
+// code, a bare 4-to-8-digit code, a card number (13 to 19 digits that pass the
+// Luhn check), or an address carrying a password. The text is judged with its
+// unpaired surrogates replaced and in composed form (NFC), so neither hides a
+// match. The pattern is compiled once, on first use, and kept for the life of
+// the process.
 bool looksSensitive(const QString& text);
+
+// The text with every unpaired UTF-16 surrogate replaced by U+FFFD. Text from
+// the UTF-16 types or from rich text's \uN can carry them; regular expressions
+// refuse such a subject outright.
+QString withLoneSurrogatesReplaced(const QString& text);
+
+// How a search of the sensitive pattern counts: a match, or a search that
+// could not run at all (an invalid subject, a matching limit), is sensitive.
+bool countsAsSensitive(const QRegularExpressionMatch& match);

@@ -180,6 +180,28 @@ const QList<Refusal>& refusals() {
          false,
          {},
          QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm")},
+        {"UTF-16 credential ending in an unpaired surrogate",
+         {{{kUtf16, utf16le(QStringLiteral("password=hunter2") + QChar(0xD800))}}},
+         false,
+         {},
+         QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm")},
+        {"rich-text code beside an unpaired surrogate",
+         {{{kRtf, "{\\rtf1 OTP 551234 \\u-10240?}"}}},
+         false,
+         {},
+         QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm")},
+        {"decomposed Vietnamese one-time code",
+         {{{kString, QStringLiteral("Mã xác minh: 123456")
+                         .normalized(QString::NormalizationForm_D)
+                         .toUtf8()}}},
+         false,
+         {},
+         QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm")},
+        {"Vietnamese credential",
+         {{{kString, "Mật khẩu: hunter2"}}},
+         false,
+         {},
+         QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm")},
         {"sensitive untrimmed text",
          {{{kString, "  123456\n"}}},
          false,
@@ -269,6 +291,30 @@ TEST_F(CaptureTest, SavesTextUntrimmedWithATrimmedTitle) {
     board.setItem({{kString, "xin chào"}});
     EXPECT_EQ(capture(), std::nullopt);
     EXPECT_EQ(rows().size(), 2);
+}
+
+// Ordinary text that the rules once mistook for a secret.
+TEST_F(CaptureTest, SavesLookalikesOfSecrets) {
+    const char* texts[] = {
+        "Vui lòng đổi mật khẩu định kỳ",
+        "1700000000000",
+        "{\"ts\":1700000000000,\"msg\":\"ok\"}",
+        "pip install sk-learn-contrib-extras",
+    };
+    for (const char* text : texts) {
+        board.setItem({{kString, QByteArray(text)}});
+        EXPECT_EQ(capture(), std::nullopt) << text;
+    }
+    EXPECT_EQ(rows().size(), 4);
+}
+
+TEST_F(CaptureTest, StoresAnUnpairedSurrogateAsTheReplacementCharacter) {
+    board.setItem({{kUtf16, utf16le(QStringLiteral("xin chào ") + QChar(0xDC00))}});
+    EXPECT_EQ(capture(), std::nullopt);
+    const QList<ItemRow> saved = rows();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(data(saved[0]), QStringLiteral("xin chào \uFFFD").toUtf8());
+    EXPECT_EQ(saved[0].title, QStringLiteral("xin chào \uFFFD"));
 }
 
 TEST_F(CaptureTest, TellsLinksFromText) {
