@@ -17,6 +17,7 @@ const QString kRtf = QStringLiteral("public.rtf");
 const QString kFileUrl = QStringLiteral("public.file-url");
 const QString kPng = QStringLiteral("public.png");
 const QString kTiff = QStringLiteral("public.tiff");
+const QString kUris = QStringLiteral("text/uri-list");  // a list not known to name files
 
 QByteArray encodeImage(const char* format) {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -114,6 +115,27 @@ const QList<Refusal>& refusals() {
          false,
          {},
          QStringLiteral("Chọn từ 1 đến 50 tệp")},
+        {"files and a web address in one list",
+         {{{kUris, uriList(2) + "https://example.com/\r\n"},
+           {kString, "file:///home/an/a.txt https://example.com/"}}},
+         false,
+         {},
+         QStringLiteral("Chọn từ 1 đến 50 tệp")},
+        {"a list of files over 1 MiB",
+         {{{kUris, uriList(1) + QByteArray(1048576, '#')}, {kString, "a"}}},
+         false,
+         {},
+         QStringLiteral("Chọn từ 1 đến 50 tệp")},
+        {"51 files in a list",
+         {{{kUris, uriList(51)}, {kString, "a"}}},
+         false,
+         {},
+         QStringLiteral("Chọn từ 1 đến 50 tệp")},
+        {"images only with a list of files beside an image",
+         {{{kUris, uriList(1)}, {kPng, kPngBytes}}},
+         true,
+         {},
+         QStringLiteral("Không có ảnh để lưu")},
         {"image withheld, no TIFF",
          {{{kPng, kPngBytes}, {kString, "a"}}},
          false,
@@ -387,6 +409,27 @@ TEST_F(CaptureTest, SavesFilesBesideAnImageAsFiles) {
               QStringList({QStringLiteral("file:///home/an/t%E1%BB%87p1.txt"),
                            QStringLiteral("file:///home/an/t%E1%BB%87p2.txt")}));
     EXPECT_EQ(format, kFileUrl);
+}
+
+// A list of addresses says what it names only by its content, read once the privacy rules
+// have passed: local files make a file list, web addresses alone leave the text to save.
+TEST_F(CaptureTest, TellsAListOfFilesFromAListOfWebAddresses) {
+    board.setItem({{kUris, uriList(2)}, {kString, "tệp1.txt tệp2.txt"}});
+    EXPECT_EQ(capture(), std::nullopt);
+    board.setItem({{kUris, "https://example.com/\r\n"}, {kString, "https://example.com/"}});
+    EXPECT_EQ(capture(), std::nullopt);
+    const QList<ItemRow> saved = rows();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[1].kind, kFilesItem);
+    EXPECT_EQ(saved[1].title, QStringLiteral("tệp1.txt, tệp2.txt"));
+    EXPECT_EQ(plistStrings(data(saved[1])).size(), 2);
+    EXPECT_EQ(saved[0].kind, kLinkItem);
+
+    board.setItem({{kUris, uriList(1)}, {QStringLiteral("x-kde-passwordManagerHint"), "1"}});
+    board.clearCalls();
+    EXPECT_EQ(capture(), QStringLiteral("Đã bỏ qua nội dung riêng tư"));
+    for (const QString& call : board.calls())
+        EXPECT_FALSE(call.startsWith(QLatin1String("data"))) << call.toStdString();
 }
 
 TEST_F(CaptureTest, AcceptsFiftyFiles) {
