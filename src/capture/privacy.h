@@ -17,11 +17,41 @@
 class Pasteboard;
 class QRegularExpressionMatch;
 
-// Lower-case substrings: a bundle identifier containing one of them, after
-// lower-casing, belongs to a password manager.
-inline constexpr std::array<const char*, 10> passwordManagerIDs = {
-    "1password", "agilebits",      "bitwarden",           "keepass",    "lastpass",
-    "dashlane",  "keychainaccess", "com.apple.passwords", "protonpass", "enpass"};
+// Lower-case substrings: an application identifier containing one of them,
+// after lower-casing, belongs to a password manager. The first ten name the
+// macOS applications; the rest match what the desktop reports on Linux (the
+// GTK application id, the desktop file's name or the window class): KeePassXC
+// ("org.keepassxc.KeePassXC", or "keepassxc" without its desktop file, both
+// matched by "keepass"), GNOME Secrets and its former name Password Safe,
+// Seahorse, KWalletManager, QtPass, Proton Pass, KeeWeb, Buttercup, NordPass,
+// RoboForm, Psono, and the one-time-code keepers GNOME Authenticator and
+// Keysmith. Bitwarden, 1Password and Enpass report the names above.
+inline constexpr std::array<const char*, 25> passwordManagerIDs = {
+    "1password",
+    "agilebits",
+    "bitwarden",
+    "keepass",
+    "lastpass",
+    "dashlane",
+    "keychainaccess",
+    "com.apple.passwords",
+    "protonpass",
+    "enpass",
+    "org.gnome.world.secrets",
+    "passwordsafe",
+    "seahorse",
+    "kwalletmanager",
+    "qtpass",
+    "proton-pass",
+    "proton pass",
+    "me.proton.pass",
+    "keeweb",
+    "buttercup",
+    "nordpass",
+    "roboform",
+    "psono",
+    "com.belmoussaoui.authenticator",
+    "keysmith"};
 
 // Lower-case substrings: a pasteboard type containing one of them, after
 // lower-casing, marks private content. The first three match the concealed,

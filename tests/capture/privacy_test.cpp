@@ -204,6 +204,46 @@ TEST(IsExcludedApp, FollowsItsRules) {
     EXPECT_FALSE(isExcludedApp(QStringLiteral("firefox"), excluded));
 }
 
+// What the desktop reports for the password managers Linux users run: the GTK application
+// id, the desktop file's name or the lower-cased window class.
+TEST(IsExcludedApp, KnowsTheLinuxPasswordManagers) {
+    const char* identifiers[] = {
+        "org.keepassxc.KeePassXC",           // KeePassXC with its desktop file
+        "keepassxc",                         // and without
+        "keepass2",                          // KeePass 2
+        "org.gnome.World.Secrets",           // GNOME Secrets
+        "org.gnome.PasswordSafe",            // its former name
+        "org.gnome.seahorse.Application",    // Passwords and Keys
+        "seahorse",
+        "org.kde.kwalletmanager5",           // KWalletManager
+        "org.kde.kwalletmanager",
+        "com.bitwarden.desktop",             // Bitwarden
+        "bitwarden",
+        "1password",                         // 1Password
+        "qtpass",                            // QtPass
+        "org.qtpass.QtPass",
+        "enpass",                            // Enpass
+        "proton-pass",                       // Proton Pass
+        "me.proton.Pass",
+        "keeweb",                            // KeeWeb
+        "buttercup",                         // Buttercup
+        "nordpass",                          // NordPass
+        "com.belmoussaoui.Authenticator",    // GNOME Authenticator
+        "org.kde.keysmith",                  // Keysmith
+        // The macOS ones stay.
+        "com.agilebits.onepassword7", "com.apple.keychainaccess", "com.apple.Passwords",
+        "com.lastpass.LastPass", "com.dashlane.dashlanephonefinal",
+    };
+    for (const char* id : identifiers) {
+        EXPECT_TRUE(isExcludedApp(QString::fromLatin1(id), {})) << id;
+    }
+    const char* ordinary[] = {"org.gnome.TextEditor", "debian-xterm", "firefox-esr",
+                              "org.kde.dolphin", "passport-photo"};
+    for (const char* id : ordinary) {
+        EXPECT_FALSE(isExcludedApp(QString::fromLatin1(id), {})) << id;
+    }
+}
+
 TEST(HasPrivateMarker, FindsMarkersInAnyCase) {
     EXPECT_TRUE(hasPrivateMarker(
         {QStringLiteral("UTF8_STRING"), QStringLiteral("x-kde-passwordManagerHint")}));
