@@ -42,6 +42,10 @@ constexpr const char* kFindSql =
 constexpr const char* kLoadIconSql = "SELECT icon,format FROM clip WHERE id=?";
 constexpr const char* kLoadDataSql = "SELECT data,format FROM clip WHERE id=?";
 
+// How long a statement waits for another connection's lock (a backup tool, a user's sqlite3)
+// before it fails: long enough for a short hold, short enough never to hold up the panel.
+constexpr int kBusyTimeoutMs = 500;
+
 constexpr qsizetype kTitleUnits = 200;
 constexpr qsizetype kSearchUnits = 8192;
 
@@ -105,6 +109,7 @@ std::unique_ptr<Memory> Memory::initAt(const QString& path) {
         return nullptr;
     }
     if (onDisk) chmod(file.constData(), S_IRUSR | S_IWUSR);  // a file SQLite just made
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // The script only reads the file until it knows the schema, so a file that
     // is not a database fails here without a byte written to it.
     if (sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK) {

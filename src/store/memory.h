@@ -9,7 +9,9 @@
 // items to make room and leaves the database unchanged when it fails.
 //
 // Not thread-safe: one instance, used from the main thread only. Failures are
-// values (false, -1, nullopt, an empty list); nothing is thrown or logged.
+// values (false, -1, nullopt, an empty list); nothing is thrown or logged. A
+// statement that meets another connection's lock waits up to half a second
+// for it before failing.
 #pragma once
 
 #include <memory>

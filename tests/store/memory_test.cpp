@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -158,6 +161,28 @@ TEST_F(MemoryTest, AReadOnlyHistoryIsMadeWritableOrNotOpened) {
         ASSERT_EQ(chmod(file.constData(), 0644), 0);
         EXPECT_TRUE(runAsTestUser([&] { return Memory::initAt(path()) == nullptr; }));
     }
+}
+
+// Another program (a backup tool, the user's sqlite3) holding the file's write lock for a
+// moment does not make a save fail.
+TEST_F(MemoryTest, ASaveWaitsForAShortLockOfAnotherConnection) {
+    std::promise<bool> locked;
+    std::thread holder([&] {
+        sqlite3* other = nullptr;
+        sqlite3_open(path().toUtf8().constData(), &other);
+        const bool holding = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) ==
+                             SQLITE_OK;
+        locked.set_value(holding);
+        if (holding) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(other);
+    });
+    EXPECT_TRUE(locked.get_future().get());
+    EXPECT_TRUE(memory->save("busy", kTextItem, QStringLiteral("busy"), kText, QString()));
+    holder.join();
+    EXPECT_EQ(memory->number("SELECT count(*) FROM clip WHERE name='busy'"), 1);
 }
 
 TEST_F(MemoryTest, RefusesAForeignOrCorruptFileWithoutTouchingIt) {
