@@ -51,7 +51,8 @@ inline constexpr std::array<const char*, 25> passwordManagerIDs = {
     "roboform",
     "psono",
     "com.belmoussaoui.authenticator",
-    "keysmith"};
+    "keysmith",
+};
 
 // Lower-case substrings: a pasteboard type containing one of them, after
 // lower-casing, marks private content. The first three match the concealed,

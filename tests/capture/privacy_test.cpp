@@ -37,13 +37,13 @@ const SensitiveCase kSensitiveCases[] = {
     {"4111 1111 1111 1111", true},
     {"Thẻ 4111-1111-1111-1111 hết hạn 12/27", true},
     {"4111111111111111", true},
-    {"4222222222222", true},         // 13 digits
-    {"378282246310005", true},       // 15 digits
+    {"4222222222222", true},    // 13 digits
+    {"378282246310005", true},  // 15 digits
     {"6011-1111-1111-1117", true},
     {"4111 1111 1111 1111 12/27", true},  // the card before its expiry
-    {"4111111111111112", false},     // fails the Luhn check
+    {"4111111111111112", false},          // fails the Luhn check
     {"1234567890123", false},
-    {"1700000000000", false},        // a timestamp in milliseconds
+    {"1700000000000", false},  // a timestamp in milliseconds
     {"{\"ts\":1700000000000,\"level\":\"info\"}", false},
     {"123456789012", false},
     {"Gọi 0912 345 678 nhé", false},
@@ -109,7 +109,7 @@ const SensitiveCase kSensitiveCases[] = {
     {"xoxr-AbCdEfGhIjKl", true},
     {"xoxs-AbCdEfGhIjKl", true},
     {"sk-4fJ9aLq0ZxV8mN2bC7dE1gH6iK3lP5oR9sT0uW8yX2zA4bQ1", true},  // OpenAI, first form
-    {"sk-1f0c6a2b9e8d4c7b3a5f6e9d0c1b2a3f", true},                   // 32 hex digits
+    {"sk-1f0c6a2b9e8d4c7b3a5f6e9d0c1b2a3f", true},                  // 32 hex digits
     {"sk-svcacct-AbCdEfGh_ij-KL", true},
     {"sk-admin-AbCdEfGh_ij-KL", true},
     {"sk-a1cdefghijklmnopqrst", true},  // 20 characters after the prefix
@@ -208,31 +208,34 @@ TEST(IsExcludedApp, FollowsItsRules) {
 // id, the desktop file's name or the lower-cased window class.
 TEST(IsExcludedApp, KnowsTheLinuxPasswordManagers) {
     const char* identifiers[] = {
-        "org.keepassxc.KeePassXC",           // KeePassXC with its desktop file
-        "keepassxc",                         // and without
-        "keepass2",                          // KeePass 2
-        "org.gnome.World.Secrets",           // GNOME Secrets
-        "org.gnome.PasswordSafe",            // its former name
-        "org.gnome.seahorse.Application",    // Passwords and Keys
+        "org.keepassxc.KeePassXC",         // KeePassXC with its desktop file
+        "keepassxc",                       // and without
+        "keepass2",                        // KeePass 2
+        "org.gnome.World.Secrets",         // GNOME Secrets
+        "org.gnome.PasswordSafe",          // its former name
+        "org.gnome.seahorse.Application",  // Passwords and Keys
         "seahorse",
-        "org.kde.kwalletmanager5",           // KWalletManager
+        "org.kde.kwalletmanager5",  // KWalletManager
         "org.kde.kwalletmanager",
-        "com.bitwarden.desktop",             // Bitwarden
+        "com.bitwarden.desktop",  // Bitwarden
         "bitwarden",
-        "1password",                         // 1Password
-        "qtpass",                            // QtPass
+        "1password",  // 1Password
+        "qtpass",     // QtPass
         "org.qtpass.QtPass",
-        "enpass",                            // Enpass
-        "proton-pass",                       // Proton Pass
+        "enpass",       // Enpass
+        "proton-pass",  // Proton Pass
         "me.proton.Pass",
-        "keeweb",                            // KeeWeb
-        "buttercup",                         // Buttercup
-        "nordpass",                          // NordPass
-        "com.belmoussaoui.Authenticator",    // GNOME Authenticator
-        "org.kde.keysmith",                  // Keysmith
+        "keeweb",                          // KeeWeb
+        "buttercup",                       // Buttercup
+        "nordpass",                        // NordPass
+        "com.belmoussaoui.Authenticator",  // GNOME Authenticator
+        "org.kde.keysmith",                // Keysmith
         // The macOS ones stay.
-        "com.agilebits.onepassword7", "com.apple.keychainaccess", "com.apple.Passwords",
-        "com.lastpass.LastPass", "com.dashlane.dashlanephonefinal",
+        "com.agilebits.onepassword7",
+        "com.apple.keychainaccess",
+        "com.apple.Passwords",
+        "com.lastpass.LastPass",
+        "com.dashlane.dashlanephonefinal",
     };
     for (const char* id : identifiers) {
         EXPECT_TRUE(isExcludedApp(QString::fromLatin1(id), {})) << id;

@@ -170,8 +170,8 @@ TEST_F(MemoryTest, ASaveWaitsForAShortLockOfAnotherConnection) {
     std::thread holder([&] {
         sqlite3* other = nullptr;
         sqlite3_open(path().toUtf8().constData(), &other);
-        const bool holding = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) ==
-                             SQLITE_OK;
+        const bool holding =
+            sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
         locked.set_value(holding);
         if (holding) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -298,8 +298,7 @@ TEST_F(MemoryTest, TextBeginningWithAZeroIsStoredWholeAndFound) {
     const QList<ItemRow> rows = memory->find(QStringLiteral("ghi chu hop"), kAllItems);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].title, text);
-    EXPECT_EQ(memory->number("SELECT length(CAST(name AS BLOB)) FROM clip"),
-              bytesOf(text).size());
+    EXPECT_EQ(memory->number("SELECT length(CAST(name AS BLOB)) FROM clip"), bytesOf(text).size());
 }
 
 // The pin toggle and the save share one clock, fractions included, so an item
