@@ -20,6 +20,7 @@ TARNEL_PACKAGES=(
   imagemagick sqlite3 xterm python3
   # the Debian package and its checks
   dpkg-dev fakeroot file lintian appstream desktop-file-utils
+  keepassxc  # with keepassxc-cli
 )
 
 missing=()
