@@ -196,6 +196,9 @@ class Tarnel {
     // Remembers that this process sent a Ctrl+C, so the key observer does not take it for
     // the user's.
     void noteOwnCopyKeys();
+    // copySelection once the shortcut's keys are released (or the deadline, on the uptime
+    // clock, has passed), so the application in front has the keyboard again.
+    void copySelectionWhenReleased(double deadline);
     // The paste into the remembered field once its window is in front again (or the deadline,
     // on the uptime clock, has passed); fallback when it cannot be delivered.
     void pasteWhenInFront(const RunningApplication& app, const std::shared_ptr<AccessibleElement>& element,
@@ -262,6 +265,10 @@ class Tarnel {
     // Ctrl+C keystrokes this process sent and the key observer has not reported yet.
     int ownCopyKeys = 0;
     double ownCopyKeysUntil = 0;
+    // The clipboard's change count at the last key-down seen, and when: the application in
+    // front may already have copied by the time its Ctrl+C reaches us.
+    qint64 changeAtLastKey = 0;
+    double lastKeyTime = -1;
 
   private:
     PlatformServices sys;

@@ -17,6 +17,8 @@ namespace {
 
 constexpr qint64 kPollMs = 2000;
 constexpr qint64 kPollTicks = 60;
+// How long the change count seen at a key-down stands for "before the copy".
+constexpr double kKeyMemorySeconds = 2.0;
 constexpr char kInputMonitoringAddress[] =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent";
 
@@ -32,6 +34,8 @@ bool isPlainCopy(const KeyEvent& event) {
 bool Tarnel::startCopyTap() {
     sys.keyObserver.setHandler([this](const KeyEvent& event) {
         if (isPlainCopy(event)) observeCopy();
+        changeAtLastKey = sys.pasteboards.general().changeCount();
+        lastKeyTime = sys.clock.uptimeSeconds();
     });
     if (sys.keyObserver.enable()) return true;
     sys.keyObserver.setHandler({});
@@ -66,7 +70,10 @@ void Tarnel::observeCopy() {
         cancelCopy();
         return;
     }
-    const qint64 change = sys.pasteboards.general().changeCount();
+    // The key events and the application's copy race each other: the count seen at the key
+    // before (Ctrl going down) is the one from before the copy.
+    const bool recent = lastKeyTime >= 0 && sys.clock.uptimeSeconds() - lastKeyTime <= kKeyMemorySeconds;
+    const qint64 change = recent ? changeAtLastKey : sys.pasteboards.general().changeCount();
     finishPendingCopy();
     beginCopy(change, front->processIdentifier, front->bundleIdentifier, front->localizedName);
     if (pendingCopy.copyingPID != 0) scheduleCopy();

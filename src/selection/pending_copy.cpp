@@ -21,6 +21,9 @@ constexpr char kAccessibilityAddress[] =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 // How long a Ctrl+C this process sent may take to come back through the key observer.
 constexpr double kOwnKeysSeconds = 1.0;
+// The shortcut's keys are waited for this long, checking every step.
+constexpr double kReleaseWaitSeconds = 1.0;
+constexpr qint64 kReleaseStepMs = 10;
 
 }  // namespace
 
@@ -111,6 +114,14 @@ void Tarnel::scheduleCopy() {
 }
 
 void Tarnel::copySelection() {
+    copySelectionWhenReleased(sys.clock.uptimeSeconds() + kReleaseWaitSeconds);
+}
+
+void Tarnel::copySelectionWhenReleased(double deadline) {
+    if (sys.hotKeys.isHeld() && sys.clock.uptimeSeconds() < deadline) {
+        sys.timers.runOnMain(kReleaseStepMs, [this, deadline] { copySelectionWhenReleased(deadline); });
+        return;
+    }
     const auto report = [this](const QString& message) { feedback(message, true); };
     if (panelVisible() || QApplication::activeModalWidget()) {
         report(QStringLiteral("Bôi đen trong ứng dụng nguồn trước"));

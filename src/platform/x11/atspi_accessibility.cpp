@@ -295,19 +295,28 @@ void AtspiAccessibility::setMessagingTimeout(double seconds) {
 }
 
 AXElement AtspiAccessibility::focusedOf(AtspiAccessible* app) {
-    // The element the last focus event named, while it still has the focus.
+    // The element the last focus event named, while it has the focus or is still shown: a
+    // toolkit drops the FOCUSED state while another client holds the keyboard (our own hot key
+    // does, at the moment it is pressed), and takes it back after.
     if (AtspiAccessible* last = focused_.value(busName(app))) {
-        if (hasState(last, ATSPI_STATE_FOCUSED)) return std::make_shared<AtspiElement>(last);
+        Ref<AtspiStateSet> states(atspi_accessible_get_state_set(last));
+        if (states && !atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT) &&
+            (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED) ||
+             atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)))
+            return std::make_shared<AtspiElement>(last);
     }
-    // Otherwise search the active window, breadth first, through showing elements.
+    // Otherwise search the active window (every window when none is active), breadth first,
+    // through showing elements.
     QElapsedTimer clock;
     clock.start();
-    std::deque<Ref<AtspiAccessible>> queue;
+    std::deque<Ref<AtspiAccessible>> queue, inactive;
     const int windows = std::min(childCount(app), kChildLimit);
     for (int i = 0; i < windows; ++i) {
         Ref<AtspiAccessible> window = childAt(app, i);
-        if (window && hasState(window.get(), ATSPI_STATE_ACTIVE)) queue.push_back(std::move(window));
+        if (!window) continue;
+        (hasState(window.get(), ATSPI_STATE_ACTIVE) ? queue : inactive).push_back(std::move(window));
     }
+    if (queue.empty()) queue.swap(inactive);
     int seen = 0;
     while (!queue.empty() && seen < kSearchLimit && clock.elapsed() < 3 * timeoutMs_) {
         Ref<AtspiAccessible> node = std::move(queue.front());
