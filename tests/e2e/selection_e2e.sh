@@ -6,7 +6,7 @@
 # - with the shared Ctrl+C, the user's own Ctrl+C in the editor is saved, Ctrl+Shift+C is not;
 # - with "paste" on, Return in the panel pastes the item into mousepad (read back from the
 #   saved file);
-# - a focused password field blocks the copy.
+# - a focused password field blocks the copy and the paste.
 #   selection_e2e.sh GRAB_CLIENT SELECTION_EDITOR
 set -u
 if [ -z "${TARNEL_SELECTION_BUS:-}" ]; then
@@ -151,6 +151,17 @@ wait_for 10 pad_in_front
 pasted() { xdotool key ctrl+s; grep -q 'Dau: Chep bang Ctrl+C' "$work/doc.txt"; }
 wait_for 10 pasted && pass "Return pastes the item into mousepad" ||
   fail "mousepad's text after Return: $(cat "$work/doc.txt")"
+
+# A focused password field is never pasted into.
+activate "$secret" && wait_for 10 active_is "$secret"
+xdotool key super+shift+v
+wait_for 10 panel_shown || fail "no panel over the password field"
+xdotool key Return
+if wait_for 3 grep -q 'password changed' "$work/qtp.log"; then
+  fail "Return pasted into a password field"
+else
+  pass "a focused password field blocks the paste"
+fi
 
 [ "$failures" -eq 0 ] || { echo "--- tarnel log"; cat "$work/tarnel.log"; import -window root "${TMPDIR:-/tmp}/selection_e2e_fail.png" 2>/dev/null; }
 exit "$failures"

@@ -1,6 +1,7 @@
 // A small Qt editor for the end-to-end tests of the selection copy: a menu bar with
 // Edit > Copy (Ctrl+C) and Paste (Ctrl+V), a text area and a password field. Every change of
-// the text area is printed on its own line ("text: ..."), so a test can read back a paste.
+// the text area is printed on its own line ("text: ..."), and every change of the password
+// field as "password changed", so a test can read back a paste.
 //   selection_editor TITLE TEXT [--password]   (--password focuses the password field)
 #include <QAction>
 #include <QApplication>
@@ -43,6 +44,11 @@ int main(int argc, char** argv) {
     window.addAction(terminalCopy);
     QObject::connect(text, &QPlainTextEdit::textChanged, [&] {
         std::printf("text: %s\n", text->toPlainText().toUtf8().constData());
+        std::fflush(stdout);
+    });
+
+    QObject::connect(password, &QLineEdit::textChanged, [] {
+        std::printf("password changed\n");
         std::fflush(stdout);
     });
 
