@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/tarnel.h"
+#include "fake/fake_accessibility.h"
 #include "fake/fake_clock.h"
 #include "fake/fake_hot_keys.h"
 #include "fake/fake_input_observers.h"
@@ -32,11 +33,12 @@ struct FakePlatform {
     FakeMouseObserver mouseObserver;
     FakeSyntheticKeys syntheticKeys;
     FakeSecureInput secureInput;
+    FakeAccessibility accessibility{clock};
 
     PlatformServices services() {
         return PlatformServices{pasteboards,  workspace,   settings,      paths,
                                 instance,     clock,       timers,        statusItem,
                                 hotKeys,      keyObserver, mouseObserver, syntheticKeys,
-                                secureInput};
+                                secureInput,  accessibility};
     }
 };
