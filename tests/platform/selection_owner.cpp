@@ -10,11 +10,13 @@
 //   selection_owner incr-lying         INCR declaring 16 bytes, then sending 64 KiB chunks
 //   selection_owner incr-stall         INCR that sends one chunk and then goes silent
 //   selection_owner incr-cut           INCR whose second chunk is deleted before it can be read
-//   selection_owner incr-targets       answers TARGETS through INCR (complete and well formed)
+//   selection_owner incr-targets       answers TARGETS through INCR, well formed but slow: one
+//                                      atom per chunk, each sent 1.5 s after it is asked for
 //   selection_owner repeated-targets   answers TARGETS with one fresh 1000-byte name repeated
 //                                      1023 times, then takes CLIPBOARD again (a new change)
 //   selection_owner silent-data        offers text and images in TARGETS, never answers for data
 // It prints "ready" once it owns CLIPBOARD and runs until killed or until it loses it.
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -161,12 +163,13 @@ int main(int argc, char** argv) {
             if (p->window == incrWindow && p->atom == incrProperty &&
                 p->state == XCB_PROPERTY_DELETE) {
                 if (mode == "incr-targets") {
-                    // The list of targets, then the empty closing chunk.
-                    if (chunksSent < 2) {
+                    // One atom at a time, then the empty closing chunk.
+                    if (chunksSent <= long(offered.size())) {
+                        usleep(1500 * 1000);
+                        const bool last = chunksSent == long(offered.size());
                         xcb_change_property(c, XCB_PROP_MODE_REPLACE, incrWindow, incrProperty,
-                                            XCB_ATOM_ATOM, 32,
-                                            chunksSent == 0 ? uint32_t(offered.size()) : 0,
-                                            offered.data());
+                                            XCB_ATOM_ATOM, 32, last ? 0 : 1,
+                                            offered.data() + (last ? 0 : chunksSent));
                         ++chunksSent;
                         xcb_flush(c);
                     }
@@ -174,10 +177,15 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 if (mode == "incr-cut" && chunksSent < 2) {
+                    // The second chunk is announced and gone before the requestor can read
+                    // it: no other client is served between the two while the server is ours.
+                    if (chunksSent == 1) xcb_grab_server(c);
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, incrWindow, incrProperty, utf8, 8,
                                         uint32_t(chunk.size()), chunk.data());
-                    // The second chunk is announced and gone at once.
-                    if (chunksSent == 1) xcb_delete_property(c, incrWindow, incrProperty);
+                    if (chunksSent == 1) {
+                        xcb_delete_property(c, incrWindow, incrProperty);
+                        xcb_ungrab_server(c);
+                    }
                     ++chunksSent;
                     xcb_flush(c);
                     free(e);

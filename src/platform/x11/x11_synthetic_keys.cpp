@@ -138,6 +138,11 @@ bool X11SyntheticKeys::waitForKeysUp() {
         }
         const qint64 remaining = deadline.remainingTime();
         if (!rawEvents_ || remaining == 0 || xcb_connection_has_error(connection_)) return false;
+        // A key moved while we looked: its event came in with the answer, not on the socket.
+        if (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+            std::free(event);
+            continue;
+        }
         // Sleeps until a key moves (a raw key event arrives) or the wait is over.
         pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
         if (::poll(&fd, 1, int(remaining)) < 0 && errno != EINTR) return false;
