@@ -61,7 +61,8 @@ bool LockFileInstance::acquire() {
     if (directory_.isEmpty()) {
         failure_ = QStringLiteral(
             "Tarnel không khởi động được: không có thư mục riêng tư để chạy "
-            "(XDG_RUNTIME_DIR chưa được đặt và không tạo được thư mục riêng trong thư mục tạm).");
+            "(XDG_RUNTIME_DIR chưa được đặt và không tạo được thư mục riêng "
+            "trong thư mục tạm).");
         return false;
     }
     lock_ = std::make_unique<QLockFile>(directory_ + QLatin1String("/tarnel.lock"));
@@ -69,9 +70,8 @@ bool LockFileInstance::acquire() {
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) return true;
     if (lock_->error() != QLockFile::LockFailedError) {
-        failure_ = QStringLiteral(
-                       "Tarnel không khởi động được: không tạo được tệp khóa trong thư mục "
-                       "riêng tư %1.")
+        failure_ = QStringLiteral("Tarnel không khởi động được: không tạo được tệp khóa "
+                                  "trong thư mục riêng tư %1.")
                        .arg(directory_);
     }
     return false;

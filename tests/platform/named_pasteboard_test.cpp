@@ -250,7 +250,8 @@ TEST_F(DirectoryPasteboardTest, FoldersThatAreLinksOrOpenToOthersAreNeverUsed) {
         EXPECT_EQ(error, PasteboardError::Missing) << c.name;
         EXPECT_EQ(board->clearAndWrite({{NSPasteboardTypeString, "mới"}}), c.writable) << c.name;
         if (c.writable) {
-            EXPECT_EQ(board->string(NSPasteboardTypeString, 100), QStringLiteral("mới")) << c.name;
+            EXPECT_EQ(board->string(NSPasteboardTypeString, 100), QStringLiteral("mới"))
+                << c.name;
         }
         board->remove();
         QFile kept(planted + "/0/" + text);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/x11/x11_pasteboard.h"
+#include "platform/x11/xcb_connection.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ qint64 anonymousMemory() {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ')[0].toLongLong() * 1024;
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ')[0].toLongLong() * 1024;
     }
     return -1;
 }
@@ -412,9 +414,11 @@ TEST_F(X11Clipboard, OwnerNotificationsSentByOtherClientsAreIgnored) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
     ASSERT_TRUE(tree);
-    // Every top-level window gets the forgery, ours among them.
+    // Every top-level window of this process gets the forgery, the watch among them. (Other
+    // programs on the display, a tray among them, are left alone: not all of them survive it.)
     const xcb_window_t* windows = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        if (windowProcess(c, windows[i]) != QCoreApplication::applicationPid()) continue;
         xcb_xfixes_selection_notify_event_t forged{};
         forged.response_type = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
         forged.subtype = XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;

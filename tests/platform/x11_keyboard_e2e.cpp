@@ -339,7 +339,10 @@ TEST_F(KeyboardE2E, ObservesLeftAndRightClicksWithModifiers) {
     xdotool({"keydown", "super", "click", "1", "keyup", "super"});
     xdotool({"click", "1"});
     ASSERT_TRUE(waitFor([&] { return clicks.size() >= 3; }));
-    ASSERT_EQ(clicks.size(), 3u);
+    std::string seen;
+    for (const MouseEvent& e : clicks)
+        seen += (e.button == MouseButton::Left ? " left/" : " right/") + std::to_string(e.flags);
+    ASSERT_EQ(clicks.size(), 3u) << seen;
     EXPECT_EQ(clicks[0], (MouseEvent{MouseButton::Right, 0}));
     EXPECT_EQ(clicks[1], (MouseEvent{MouseButton::Left, kFlagControl}));
     EXPECT_TRUE(clicks[1].isContextClick());
@@ -443,11 +446,9 @@ TEST_F(KeyboardE2E, KeyEventsSentByAnotherClientFireNoHotKey) {
     forged.event = xcb_window_t(window->winId());
     forged.state = *x11HotKeyMask(kControlKey | kShiftKey, display.map);
     forged.same_screen = 1;
-    for (xcb_window_t target : {forged.event, display.root}) {
-        xcb_send_event(display.c, 0, target, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&forged));
-        xcb_send_event(display.c, 0, target, XCB_EVENT_MASK_KEY_PRESS,
-                       reinterpret_cast<const char*>(&forged));
+    // To our window's client, and to whoever listens to key presses on it (Qt).
+    for (uint32_t mask : {uint32_t(XCB_EVENT_MASK_NO_EVENT), uint32_t(XCB_EVENT_MASK_KEY_PRESS)}) {
+        xcb_send_event(display.c, 0, forged.event, mask, reinterpret_cast<const char*>(&forged));
     }
     std::free(xcb_get_input_focus_reply(display.c, xcb_get_input_focus(display.c), nullptr));
     // The forgeries reach us before this real press.

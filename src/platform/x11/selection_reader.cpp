@@ -168,11 +168,12 @@ SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxByt
     xcb_convert_selection(connection_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
     // The whole answer, an incremental one included, is due by this time.
     const QDeadlineTimer whole(limits.wholeMs);
-    xcb_generic_event_t* event = waitFor(stepDeadline(limits.stepMs, whole), [&](xcb_generic_event_t* e) {
+    auto answered = [&](xcb_generic_event_t* e) {
         if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
         auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
         return n->requestor == window_ && n->selection == clipboard_ && n->target == target;
-    });
+    };
+    xcb_generic_event_t* event = waitFor(stepDeadline(limits.stepMs, whole), answered);
     if (!event) return Fetch::Failed;
     const xcb_atom_t property = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property;
     std::free(event);
@@ -187,10 +188,8 @@ SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxByt
     *type = head->type;
     const qint64 size = head->bytes_after;
     if (head->type == incr_) {
-        if (!limits.incremental) {
-            xcb_delete_property(connection_, window_, property_);
-            return Fetch::Failed;
-        }
+        // Refused without deleting the property, which would ask the owner for a first chunk.
+        if (!limits.incremental) return Fetch::Failed;
         auto hint = reply(xcb_get_property_reply(
             connection_,
             xcb_get_property(connection_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
@@ -231,13 +230,14 @@ SelectionReader::Fetch SelectionReader::incremental(qint64 hint, qint64 maxBytes
     xcb_delete_property(connection_, window_, property_);
     QByteArray data;
     for (;;) {
-        xcb_generic_event_t* event = waitFor(stepDeadline(chunkMs, whole), [&](xcb_generic_event_t* e) {
+        auto chunkReady = [&](xcb_generic_event_t* e) {
             // Only the server reports property changes; a sent one is another client's forgery.
             if (e->response_type != XCB_PROPERTY_NOTIFY) return false;
             auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
             return n->window == window_ && n->atom == property_ &&
                    n->state == XCB_PROPERTY_NEW_VALUE;
-        });
+        };
+        xcb_generic_event_t* event = waitFor(stepDeadline(chunkMs, whole), chunkReady);
         if (!event) return Fetch::Failed;
         std::free(event);
         auto head = reply(xcb_get_property_reply(

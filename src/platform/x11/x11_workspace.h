@@ -10,9 +10,9 @@ class QSocketNotifier;
 
 // The workspace on X11 with an EWMH window manager:
 // - the frontmost application is the owner of _NET_ACTIVE_WINDOW: its process from the
-//   X-Resource extension (else _NET_WM_PID, for clients the server cannot trace), its identifier and name from the window's
-//   properties and the desktop files (see identifyApplication); a window of this process is
-//   this application;
+//   X-Resource extension (else _NET_WM_PID, for clients the server cannot trace), its
+//   identifier and name from the window's properties and the desktop files (see
+//   identifyApplication); a window of this process is this application;
 // - activation is followed through property changes of _NET_ACTIVE_WINDOW on the root window,
 //   reported by the server (a sent notification is ignored), on a connection that is replaced
 //   when it breaks;
