@@ -96,6 +96,21 @@ struct Display {
         xcb_flush(c);
         return true;
     }
+    // True when this client can grab the pointer: no other client holds it. The window
+    // manager holds a click it took (click to focus) until it lets the click through; raw
+    // events for that click are sent only then.
+    bool pointerIsFree() {
+        xcb_grab_pointer_reply_t* r = xcb_grab_pointer_reply(
+            c,
+            xcb_grab_pointer(c, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                             XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool free = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(r);
+        if (free) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        return free;
+    }
     bool keyIsDown(xcb_keycode_t code) {
         xcb_query_keymap_reply_t* r = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
         const bool down = r && (r->keys[code / 8] & (1 << (code % 8)));
@@ -137,6 +152,9 @@ class KeyboardE2E : public ::testing::Test {
         xdotool({"type", "k"});
         ASSERT_TRUE(waitFor([] { return edit->text() == "k"; })) << edit->text().toStdString();
         edit->clear();
+        // The click is over only when the window manager has let it through.
+        Display display;
+        ASSERT_TRUE(waitFor([&] { return display.pointerIsFree(); }));
     }
 
     static QWidget* window;
