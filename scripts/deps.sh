@@ -21,6 +21,8 @@ TARNEL_PACKAGES=(
   # the Debian package and its checks
   dpkg-dev fakeroot file lintian appstream desktop-file-utils
   keepassxc  # with keepassxc-cli
+  # fuzzing (libFuzzer and the sanitizer runtimes of clang)
+  clang libclang-rt-14-dev
   # a GTK text editor with an Edit menu, for the selection copy's end-to-end test
   mousepad
 )

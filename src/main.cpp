@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <cstring>
 
 #include "app/benchmark.h"
@@ -51,8 +52,9 @@ int main(int argc, char** argv) {
     X11HotKeys hotKeys;
     X11KeyObserver keyObserver;
     X11MouseObserver mouseObserver;
-    X11SyntheticKeys syntheticKeys;
-    // Our own hot key, still down, holds the keyboard; that grab is not a password prompt's.
+    // Our own hot key, still down, holds the keyboard: no keystroke can reach another
+    // application then, and that grab is not a password prompt's.
+    X11SyntheticKeys syntheticKeys([&hotKeys] { return hotKeys.isHeld(); });
     X11SecureInput keyboardGrab([&hotKeys] { return hotKeys.isHeld(); });
     AtspiAccessibility accessibility;
     // A focused password field counts as secure input too.
@@ -64,7 +66,12 @@ int main(int argc, char** argv) {
     KeyFilter keys(tarnel);
     app.installEventFilter(&keys);
 
-    // A second copy leaves at once, silently.
-    if (!tarnel.applicationDidFinishLaunching()) return 0;
+    if (!tarnel.applicationDidFinishLaunching()) {
+        // A second copy leaves at once, silently; a copy that cannot run says why.
+        const QString failure = instance.failure();
+        if (failure.isEmpty()) return 0;
+        QMessageBox::critical(nullptr, QStringLiteral("Tarnel"), failure);
+        return 1;
+    }
     return app.exec();
 }

@@ -1,13 +1,17 @@
 #include "platform/named_pasteboard.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "platform/pasteboard_text.h"
 
@@ -17,40 +21,99 @@ void setError(PasteboardError* error, PasteboardError value) {
     if (error) *error = value;
 }
 
+// Nested deeper than this, a tree in the pasteboards folder is no pasteboard of ours.
+constexpr int kMaxDepth = 4;
+
+// A file descriptor, closed when it goes out of scope; -1 for none.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+// A folder opened as what it is, never through a symbolic link, and only when it is ours and
+// closed to others: a folder somebody else made or opened up may hold anything.
+Fd openPrivateDirectory(int parent, const QByteArray& name) {
+    Fd fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0) return Fd();
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        errno = EPERM;
+        return Fd();
+    }
+    return fd;
+}
+
+// The entries of an open folder, without "." and "..".
+QList<QByteArray> entries(int directory) {
+    QList<QByteArray> out;
+    const int copy = ::dup(directory);
+    if (copy < 0) return out;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return out;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") out.append(name);
+    }
+    ::closedir(dir);
+    return out;
+}
+
+bool isRegularFileAt(int directory, const QByteArray& name) {
+    struct stat st {};
+    return ::fstatat(directory, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
 // Reads a whole file of at most maxBytes; the size is checked before reading, and a file
 // that grows while it is read is refused as well.
-std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes,
+std::optional<QByteArray> readBounded(int directory, const QByteArray& name, qint64 maxBytes,
                                       PasteboardError* error) {
-    const QByteArray native = QFile::encodeName(path);
     // Non-blocking, so that a FIFO or device put in place of a file cannot hold the caller
     // in open(); anything but a regular file is refused below.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
+    Fd fd(::openat(directory, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd) {
         setError(error, errno == ENOENT ? PasteboardError::Missing : PasteboardError::Failed);
         return std::nullopt;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         setError(error, PasteboardError::Failed);
         return std::nullopt;
     }
     if (st.st_size > maxBytes) {
-        ::close(fd);
         setError(error, PasteboardError::TooLarge);
         return std::nullopt;
     }
     QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
     }
     char extra;
-    const bool grew = done == bytes.size() && ::read(fd, &extra, 1) > 0;
-    ::close(fd);
+    const bool grew = done == bytes.size() && ::read(fd.get(), &extra, 1) > 0;
     if (done != bytes.size() || grew) {
         setError(error, PasteboardError::Failed);
         return std::nullopt;
@@ -59,9 +122,10 @@ std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes,
     return bytes;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// Writes a new file; false when the name is taken, by a link or anything else.
+bool writeFileAt(int directory, const QByteArray& name, const QByteArray& bytes) {
+    const int fd = ::openat(directory, name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -73,25 +137,34 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return ::close(fd) == 0 && done == bytes.size();
 }
 
-// Creates every missing folder of path with mode 0700.
-bool makePrivatePath(const QString& path) {
-    QString built;
-    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-        built += u'/' + part;
-        const QByteArray native = QFile::encodeName(built);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
+// Removes an entry of an open folder and, for a folder, what it holds. Everything is
+// reached through the descriptors of the folders above it, never by path, so an entry
+// swapped for a symbolic link meanwhile is removed itself, never followed.
+bool removeAt(int parent, const QByteArray& name, int depth = 0) {
+    if (::unlinkat(parent, name.constData(), 0) == 0 || errno == ENOENT) return true;
+    if (errno != EISDIR || depth > kMaxDepth) return false;
+    {
+        Fd fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) {
+            // No longer a folder: whatever took its place is removed itself.
+            return ::unlinkat(parent, name.constData(), 0) == 0 || errno == ENOENT;
+        }
+        for (const QByteArray& entry : entries(fd.get())) {
+            if (!removeAt(fd.get(), entry, depth + 1)) return false;
+        }
     }
-    return true;
+    return ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
-// Removes a folder and what it holds. A symbolic link in its place is removed itself, never
-// followed: the folder's contents elsewhere stay untouched.
-bool removeTree(const QString& path) {
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), &st) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return ::unlink(native.constData()) == 0;
-    return QDir(path).removeRecursively();
+// A fresh private folder with an unguessable name inside an open folder.
+QByteArray makeTemporaryDirectory(int parent) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray name =
+            ".new-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        if (::mkdirat(parent, name.constData(), 0700) == 0) return name;
+        if (errno != EEXIST) break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -139,7 +212,33 @@ QString typeFromFileName(const QString& fileName) {
     return typeFileName(out) == fileName ? out : QString();
 }
 
-DirectoryPasteboard::DirectoryPasteboard(QString directory) : directory_(std::move(directory)) {}
+DirectoryPasteboard::DirectoryPasteboard(QString directory) : directory_(std::move(directory)) {
+    // directory is RUNTIME/pasteboards/NAME.
+    const qsizetype slash = directory_.lastIndexOf(u'/');
+    const qsizetype parent = slash > 0 ? directory_.lastIndexOf(u'/', slash - 1) : -1;
+    if (parent <= 0) return;
+    runtime_ = QFile::encodeName(directory_.left(parent));
+    name_ = QFile::encodeName(directory_.mid(slash + 1));
+}
+
+int DirectoryPasteboard::openFolder(bool create) const {
+    if (runtime_.isEmpty() || name_.isEmpty()) return -1;
+    Fd runtime(::open(runtime_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!runtime || ::fstat(runtime.get(), &st) != 0 || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0)
+        return -1;
+    if (create) ::mkdirat(runtime.get(), "pasteboards", 0700);
+    Fd folder = openPrivateDirectory(runtime.get(), "pasteboards");
+    return folder ? ::dup(folder.get()) : -1;
+}
+
+int DirectoryPasteboard::openBoard() const {
+    Fd folder(openFolder(false));
+    if (!folder) return -1;
+    Fd board = openPrivateDirectory(folder.get(), name_);
+    return board ? ::dup(board.get()) : -1;
+}
 
 std::unique_ptr<DirectoryPasteboard> DirectoryPasteboard::open(const QString& runtimeDir,
                                                                const QString& name) {
@@ -149,34 +248,40 @@ std::unique_ptr<DirectoryPasteboard> DirectoryPasteboard::open(const QString& ru
 }
 
 qint64 DirectoryPasteboard::changeCount() {
+    Fd board(openBoard());
     struct stat st {};
-    if (::stat(QFile::encodeName(directory_).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return 0;
-    }
+    if (!board || ::fstat(board.get(), &st) != 0) return 0;
     return qint64(st.st_ino);
 }
 
-QStringList DirectoryPasteboard::itemDirectories() {
-    QDir dir(directory_);
+QList<int> DirectoryPasteboard::itemFolders(int board) {
+    QList<int> out;
     QList<int> numbers;
-    for (const QString& entry :
-         dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
+    for (const QByteArray& entry : entries(board)) {
         bool ok = false;
         const int n = entry.toInt(&ok);
-        if (ok && n >= 0 && QString::number(n) == entry) numbers.append(n);
+        if (ok && n >= 0 && QByteArray::number(n) == entry) numbers.append(n);
     }
     std::sort(numbers.begin(), numbers.end());
-    QStringList out;
-    for (int n : numbers) out.append(directory_ + u'/' + QString::number(n));
+    for (int n : numbers) {
+        Fd item = openPrivateDirectory(board, QByteArray::number(n));
+        if (item) out.append(::dup(item.get()));
+    }
     return out;
 }
 
 QList<QStringList> DirectoryPasteboard::items() {
     QList<QStringList> out;
-    for (const QString& item : itemDirectories()) {
+    Fd board(openBoard());
+    if (!board) return out;
+    for (int raw : itemFolders(board.get())) {
+        Fd item(raw);
         QStringList types;
-        for (const QString& file : QDir(item).entryList(QDir::Files, QDir::Name)) {
-            const QString type = typeFromFileName(file);
+        QList<QByteArray> files = entries(item.get());
+        std::sort(files.begin(), files.end());
+        for (const QByteArray& file : files) {
+            if (!isRegularFileAt(item.get(), file)) continue;
+            const QString type = typeFromFileName(QFile::decodeName(file));
             if (!type.isEmpty()) types.append(type);
         }
         out.append(types);
@@ -196,16 +301,23 @@ QStringList DirectoryPasteboard::types() {
 
 std::optional<QByteArray> DirectoryPasteboard::data(const QString& type, qint64 maxBytes,
                                                     PasteboardError* error) {
-    const QString file = typeFileName(type);
-    if (!file.isEmpty()) {
-        for (const QString& item : itemDirectories()) {
+    const QByteArray file = QFile::encodeName(typeFileName(type));
+    Fd board(file.isEmpty() ? -1 : openBoard());
+    if (board) {
+        std::optional<QByteArray> found;
+        bool done = false;
+        for (int raw : itemFolders(board.get())) {
+            Fd item(raw);
+            if (done) continue;
             PasteboardError why = PasteboardError::None;
-            auto bytes = readBounded(item + u'/' + file, maxBytes, &why);
+            auto bytes = readBounded(item.get(), file, maxBytes, &why);
             if (bytes || why != PasteboardError::Missing) {
                 setError(error, why);
-                return bytes;
+                found = std::move(bytes);
+                done = true;
             }
         }
+        if (done) return found;
     }
     setError(error, PasteboardError::Missing);
     return std::nullopt;
@@ -217,12 +329,17 @@ std::optional<QString> DirectoryPasteboard::string(const QString& type, qint64 m
 }
 
 std::optional<QList<QUrl>> DirectoryPasteboard::fileURLs(qint64 maxBytes, PasteboardError* error) {
-    const QString file = typeFileName(QLatin1String(NSPasteboardTypeFileURL));
+    const QByteArray file = QFile::encodeName(typeFileName(QLatin1String(NSPasteboardTypeFileURL)));
     QList<QUrl> urls;
     qint64 budget = maxBytes;
-    for (const QString& item : itemDirectories()) {
+    Fd board(openBoard());
+    std::vector<Fd> items;
+    if (board) {
+        for (int raw : itemFolders(board.get())) items.emplace_back(raw);
+    }
+    for (const Fd& item : items) {
         PasteboardError why = PasteboardError::None;
-        auto bytes = readBounded(item + u'/' + file, budget, &why);
+        auto bytes = readBounded(item.get(), file, budget, &why);
         if (!bytes) {
             if (why == PasteboardError::Missing) continue;
             setError(error, why);
@@ -265,41 +382,51 @@ bool DirectoryPasteboard::writeItems(const QList<PasteboardItem>& items) {
             if (typeFileName(type).isEmpty()) return false;
         }
     }
-    const qsizetype slash = directory_.lastIndexOf(u'/');
-    const QString parent = directory_.left(slash);
-    if (!makePrivatePath(parent)) return false;
-
-    QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/.new-XXXXXX"));
-    if (!::mkdtemp(pattern.data())) return false;
-    const QString temporary = QFile::decodeName(pattern);
+    Fd folder(openFolder(true));
+    if (!folder) return false;
+    const QByteArray temporary = makeTemporaryDirectory(folder.get());
+    if (temporary.isEmpty()) return false;
     bool ok = true;
-    for (qsizetype i = 0; ok && i < items.size(); ++i) {
-        const QString itemDir = temporary + u'/' + QString::number(i);
-        ok = ::mkdir(QFile::encodeName(itemDir).constData(), 0700) == 0;
-        for (const auto& [type, bytes] : items[i]) {
-            if (!ok) break;
-            // A type listed twice keeps its first bytes.
-            const QString path = itemDir + u'/' + typeFileName(type);
-            if (QFile::exists(path)) continue;
-            ok = writeFile(path, bytes);
+    {
+        Fd building = openPrivateDirectory(folder.get(), temporary);
+        ok = bool(building);
+        for (qsizetype i = 0; ok && i < items.size(); ++i) {
+            const QByteArray number = QByteArray::number(i);
+            ok = ::mkdirat(building.get(), number.constData(), 0700) == 0;
+            Fd item = ok ? openPrivateDirectory(building.get(), number) : Fd();
+            ok = ok && item;
+            for (const auto& [type, bytes] : items[i]) {
+                if (!ok) break;
+                const QByteArray file = QFile::encodeName(typeFileName(type));
+                // A type listed twice keeps its first bytes.
+                if (isRegularFileAt(item.get(), file)) continue;
+                ok = writeFileAt(item.get(), file, bytes);
+            }
         }
     }
-    const QByteArray target = QFile::encodeName(directory_);
     if (ok) {
         // Swap atomically with the old content when there is one, then drop the old.
-        if (::renameat2(AT_FDCWD, pattern.constData(), AT_FDCWD, target.constData(),
+        if (::renameat2(folder.get(), temporary.constData(), folder.get(), name_.constData(),
                         RENAME_EXCHANGE) != 0) {
-            ok = ::rename(pattern.constData(), target.constData()) == 0;
+            ok = ::renameat(folder.get(), temporary.constData(), folder.get(),
+                            name_.constData()) == 0;
         }
     }
     // After the swap this is the old content, which may have been a link put there by others.
-    removeTree(temporary);
+    removeAt(folder.get(), temporary);
     if (ok) written_ = changeCount();
     return ok;
 }
 
 bool DirectoryPasteboard::remove() {
-    return removeTree(directory_);
+    Fd folder(openFolder(false));
+    if (!folder) {
+        // Nothing of ours to remove, unless the folder is there and not ours to open.
+        struct stat st {};
+        return !runtime_.isEmpty() &&
+               ::lstat((runtime_ + "/pasteboards").constData(), &st) != 0 && errno == ENOENT;
+    }
+    return removeAt(folder.get(), name_);
 }
 
 bool DirectoryPasteboard::ownsIt() {

@@ -9,6 +9,10 @@
 // with '%' written as "%25" and '/' as "%2F". A writer builds the whole directory under a
 // temporary name and renames it into place, so a reader sees the old content or the new,
 // never a mix. The change count is the directory's inode number (0 when it does not exist).
+// Every level below the runtime folder is opened through the descriptor of the one above,
+// never following a symbolic link, and only when it belongs to this user and is closed to
+// others; anything else counts as no pasteboard (reads find nothing, writes fail). Removal
+// works through descriptors as well, so an entry swapped for a link is never followed.
 
 // True for a name that may become one directory name: not empty, at most 200 bytes of UTF-8,
 // no '/', no "..", no NUL, not ".".
@@ -55,8 +59,15 @@ class DirectoryPasteboard : public Pasteboard {
     bool remove();
 
   private:
-    QStringList itemDirectories();
+    // Descriptors (-1 on failure) of RUNTIME/pasteboards, made when create is set, and of
+    // the pasteboard's folder. The caller closes them.
+    int openFolder(bool create) const;
+    int openBoard() const;
+    // Descriptors of the item folders "0", "1", ... in order; the caller closes them.
+    static QList<int> itemFolders(int board);
 
     QString directory_;
+    QByteArray runtime_;
+    QByteArray name_;
     qint64 written_ = 0;  // change count of our last write, 0 for none
 };

@@ -11,10 +11,10 @@ class Paths {
     // Empty when neither can be determined.
     virtual QString applicationSupport() = 0;
 
-    // The private runtime folder: $XDG_RUNTIME_DIR (when unset, the private folder Qt makes
-    // under /tmp). When that folder is not the user's own and closed to others, a private
-    // folder of our own under the temporary folder; empty only when that cannot be had
-    // either, and callers then keep no runtime files.
+    // The private runtime folder: $XDG_RUNTIME_DIR. When it is unset, or not the user's own
+    // and closed to others, a private folder of our own under the temporary folder
+    // ("tarnel-runtime-UID", or when another user holds that name, one made with mkdtemp);
+    // empty only when none can be had, and callers then keep no runtime files.
     virtual QString runtimeDirectory() = 0;
 
     // The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config. Empty when neither

@@ -14,10 +14,13 @@ class SyntheticKeys {
   public:
     virtual ~SyntheticKeys() = default;
 
-    // Sends the keystroke when the application in front belongs to process pid. Modifiers the
-    // user is still holding are released for the keystroke and pressed again after it, so the
-    // application sees exactly the copy or paste combination.
-    // False, with nothing sent, for pid <= 0, when another process is in front, or when the
-    // desktop cannot send synthetic keys.
+    // Sends the keystroke when the application in front belongs to process pid, so that the
+    // application sees exactly the copy or paste combination. The user's keys are never
+    // released or pressed for them: when the user still holds modifiers, post() waits (up to
+    // about two seconds, blocking the caller) for them to be let go.
+    // False, with nothing sent, for pid <= 0, when another process is in front (also after
+    // the wait), when modifiers stay held past the wait, when a key that is no modifier is
+    // down or one of this application's hot keys is still held, or when the desktop cannot
+    // send synthetic keys or refuses them.
     virtual bool post(Keystroke keystroke, qint64 pid) = 0;
 };

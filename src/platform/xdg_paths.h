@@ -26,8 +26,10 @@ class LockFileInstance : public SingleInstance {
   public:
     explicit LockFileInstance(QString runtimeDirectory);
     bool acquire() override;
+    QString failure() const override { return failure_; }
 
   private:
     QString directory_;
+    QString failure_;
     std::unique_ptr<QLockFile> lock_;
 };

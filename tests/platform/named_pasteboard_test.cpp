@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <functional>
+#include <thread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +61,12 @@ TEST(PasteboardName, TypeFileNamesRoundTrip) {
     for (const char* bad : {"", ".", ".."}) EXPECT_EQ(typeFileName(bad), "") << bad;
     // Names no type produces are not types.
     for (const char* bad : {"a%2", "a%41", "a%2fb"}) EXPECT_EQ(typeFromFileName(bad), "") << bad;
+}
+
+// Makes a private folder (mode 0700), with its parents.
+bool makePrivate(const QString& path) {
+    if (!QDir().mkpath(path)) return false;
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 class DirectoryPasteboardTest : public ::testing::Test {
@@ -163,7 +174,7 @@ TEST_F(DirectoryPasteboardTest, ALinkInPlaceOfThePasteboardIsReplacedNeverFollow
     QFile file(kept);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    ASSERT_TRUE(QDir().mkpath(runtime_.path() + "/pasteboards"));
+    ASSERT_TRUE(makePrivate(runtime_.path() + "/pasteboards"));
     ASSERT_TRUE(QFile::link(elsewhere.path(), board_->directory()));
 
     // A write swaps the link out and must not empty the folder it pointed to.
@@ -177,6 +188,114 @@ TEST_F(DirectoryPasteboardTest, ALinkInPlaceOfThePasteboardIsReplacedNeverFollow
     EXPECT_TRUE(board_->remove());
     EXPECT_TRUE(QFile::exists(kept));
     EXPECT_FALSE(QFileInfo::exists(board_->directory()));
+}
+
+// What others may have put in the way: folders that are links, or open to others. None is
+// followed or trusted: nothing is read from there, written there or removed there.
+TEST_F(DirectoryPasteboardTest, FoldersThatAreLinksOrOpenToOthersAreNeverUsed) {
+    const QString boards = runtime_.path() + "/pasteboards";
+    const QString name = "com.pictavor.app.image.X";
+    const QString text = typeFileName(NSPasteboardTypeString);
+    struct Case {
+        const char* name;
+        // Builds the layout; `planted` is a folder laid out as a pasteboard holding "lạ".
+        std::function<bool(const QString& planted)> build;
+        bool writable;  // whether a write may replace what is there
+        bool itemOnly = false;  // the pasteboard is sound, only an item folder is not
+    };
+    auto plant = [&](const QString& board) {
+        if (!makePrivate(QFileInfo(board).path()) || !makePrivate(board) ||
+            !makePrivate(board + "/0"))
+            return false;
+        QFile file(board + "/0/" + text);
+        return file.open(QIODevice::WriteOnly) && file.write("lạ") > 0;
+    };
+    auto open = [](const QString& path) {
+        return ::chmod(QFile::encodeName(path).constData(), 0755) == 0;
+    };
+    const Case cases[] = {
+        {"the pasteboards folder is a link",
+         [&](const QString& planted) { return QFile::link(QFileInfo(planted).path(), boards); },
+         false},
+        {"the pasteboards folder is open to others",
+         [&](const QString&) { return plant(boards + "/" + name) && open(boards); }, false},
+        {"the pasteboard is a link",
+         [&](const QString& planted) {
+             return makePrivate(boards) && QFile::link(planted, boards + "/" + name);
+         },
+         true},
+        {"the pasteboard is open to others",
+         [&](const QString&) { return plant(boards + "/" + name) && open(boards + "/" + name); },
+         true},
+        {"its item folder is open to others",
+         [&](const QString&) {
+             return plant(boards + "/" + name) && open(boards + "/" + name + "/0");
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        QDir(boards).removeRecursively();
+        QFile::remove(boards);
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(elsewhere.isValid());
+        const QString planted = elsewhere.filePath(name);
+        ASSERT_TRUE(plant(planted)) << c.name;
+        ASSERT_TRUE(c.build(planted)) << c.name;
+
+        auto board = DirectoryPasteboard::open(runtime_.path(), name);
+        PasteboardError error = PasteboardError::None;
+        EXPECT_EQ(board->changeCount() != 0, c.itemOnly) << c.name;
+        EXPECT_TRUE(board->items().isEmpty()) << c.name;
+        EXPECT_FALSE(board->data(NSPasteboardTypeString, 100, &error)) << c.name;
+        EXPECT_EQ(error, PasteboardError::Missing) << c.name;
+        EXPECT_EQ(board->clearAndWrite({{NSPasteboardTypeString, "mới"}}), c.writable) << c.name;
+        if (c.writable) {
+            EXPECT_EQ(board->string(NSPasteboardTypeString, 100), QStringLiteral("mới"))
+                << c.name;
+        }
+        board->remove();
+        QFile kept(planted + "/0/" + text);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(kept.readAll(), "lạ") << c.name;
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{name})
+            << c.name;
+    }
+}
+
+// An item folder swapped for a link to another folder while the pasteboard is removed: the
+// removal goes on in the folder it opened and never deletes what the link points to.
+TEST_F(DirectoryPasteboardTest, RemovalNeverFollowsAFolderSwappedForALinkMeanwhile) {
+    constexpr int kFiles = 2000;
+    PasteboardItem item;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    for (int i = 0; i < kFiles; ++i) {
+        const QString type = "t" + QString::number(i);
+        item.append({type, "x"});
+        QFile file(elsewhere.filePath(type));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(board_->writeItems({item}));
+    const QString child = board_->directory() + "/0";
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(child).constData(), IN_DELETE), 0);
+    bool swapped = false;
+    // At the first file removed from the item folder, the folder is moved away and a link
+    // to the other folder takes its name.
+    std::thread swapper([&] {
+        pollfd fd{watch, POLLIN, 0};
+        if (::poll(&fd, 1, 30000) != 1) return;
+        swapped = ::rename(QFile::encodeName(child).constData(),
+                           QFile::encodeName(board_->directory() + "/moved").constData()) == 0 &&
+                  QFile::link(elsewhere.path(), child);
+    });
+    board_->remove();
+    swapper.join();
+    ::close(watch);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files).size(), kFiles);
 }
 
 }  // namespace

@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/system_clock.h"
 #include "platform/user_defaults.h"
@@ -99,6 +104,87 @@ TEST(XdgPaths, FoldersComeFromTheEnvironment) {
         EXPECT_EQ(QFileInfo(fallback).permissions() & others, QFile::Permissions());
         EXPECT_TRUE(LockFileInstance(fallback).acquire());
     }
+}
+
+// Without XDG_RUNTIME_DIR, with the usual folder names under the temporary folder taken by
+// something not ours to trust, Tarnel still gets a private folder of its own, and the same one
+// at every start, so that the single-instance lock still works.
+TEST(XdgPaths, UsualRuntimeNamesTakenByOthersFallBackToAPrivateFolder) {
+    const QByteArray user = qgetenv("USER").isEmpty() ? QByteArray() : qgetenv("USER");
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path, const QString& spare)> block;
+    };
+    std::vector<Case> cases = {
+        {"a file",
+         [](const QString& path, const QString&) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly);
+         }},
+        {"a link to a private folder",
+         [](const QString& path, const QString& spare) { return QFile::link(spare, path); }},
+        {"a folder open to others",
+         [](const QString& path, const QString&) {
+             return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 &&
+                    ::chmod(QFile::encodeName(path).constData(), 0777) == 0;
+         }},
+    };
+    // Only root can make a folder that belongs to another user.
+    if (::geteuid() == 0) {
+        cases.push_back({"a folder of another user", [](const QString& path, const QString&) {
+                             const QByteArray native = QFile::encodeName(path);
+                             return ::mkdir(native.constData(), 0700) == 0 &&
+                                    ::chown(native.constData(), 65534, 65534) == 0;
+                         }});
+    }
+    for (const Case& c : cases) {
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        ASSERT_TRUE(QDir(temp.path()).mkdir("spare"));
+        const QString spare = temp.filePath("spare");
+        ASSERT_TRUE(QFile::setPermissions(spare, QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner));
+        const QByteArray userName = ::getpwuid(::geteuid())->pw_name;
+        const QString qtName = temp.filePath("runtime-" + QString::fromLocal8Bit(userName));
+        const QString ourName = temp.filePath("tarnel-runtime-" + QString::number(::getuid()));
+        ASSERT_TRUE(c.block(qtName, spare)) << c.name;
+        ASSERT_TRUE(c.block(ourName, spare)) << c.name;
+        ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+        ScopedEnv run("XDG_RUNTIME_DIR", "");
+
+        const QString runtime = XdgPaths().runtimeDirectory();
+        ASSERT_FALSE(runtime.isEmpty()) << c.name;
+        EXPECT_NE(runtime, ourName) << c.name;
+        EXPECT_NE(runtime, qtName) << c.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(runtime).constData(), &st), 0) << c.name;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.name;
+        EXPECT_EQ(st.st_uid, ::getuid()) << c.name;
+        EXPECT_EQ(st.st_mode & 077, 0u) << c.name;
+        // The next start finds the same folder, and the lock in it.
+        EXPECT_EQ(XdgPaths().runtimeDirectory(), runtime) << c.name;
+        LockFileInstance first(runtime);
+        ASSERT_TRUE(first.acquire()) << c.name;
+        LockFileInstance second(XdgPaths().runtimeDirectory());
+        EXPECT_FALSE(second.acquire()) << c.name;
+        EXPECT_TRUE(second.failure().isEmpty()) << c.name;
+    }
+}
+
+// Another copy holding the lock is no failure to report; having no private folder is.
+TEST(LockFileInstance, NoPrivateFolderIsAFailureWithAMessage) {
+    LockFileInstance none("");
+    EXPECT_FALSE(none.acquire());
+    EXPECT_TRUE(none.failure().contains(QStringLiteral("không khởi động được")))
+        << none.failure().toStdString();
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    LockFileInstance first(runtime.path());
+    ASSERT_TRUE(first.acquire());
+    EXPECT_TRUE(first.failure().isEmpty());
+    LockFileInstance second(runtime.path());
+    EXPECT_FALSE(second.acquire());
+    EXPECT_TRUE(second.failure().isEmpty());
 }
 
 TEST(LockFileInstance, OnlyOneHoldsTheLock) {

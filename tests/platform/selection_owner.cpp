@@ -9,8 +9,14 @@
 //   selection_owner incr-endless       INCR whose chunks never end
 //   selection_owner incr-lying         INCR declaring 16 bytes, then sending 64 KiB chunks
 //   selection_owner incr-stall         INCR that sends one chunk and then goes silent
+//   selection_owner incr-cut           INCR whose second chunk is deleted before it can be read
+//   selection_owner incr-targets       answers TARGETS through INCR, well formed but slow: one
+//                                      atom per chunk, each sent 1.5 s after it is asked for
+//   selection_owner repeated-targets   answers TARGETS with one fresh 1000-byte name repeated
+//                                      1023 times, then takes CLIPBOARD again (a new change)
 //   selection_owner silent-data        offers text and images in TARGETS, never answers for data
 // It prints "ready" once it owns CLIPBOARD and runs until killed or until it loses it.
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
     const xcb_atom_t clipboard = atom("CLIPBOARD"), targets = atom("TARGETS"),
                      utf8 = atom("UTF8_STRING"), incr = atom("INCR");
     std::vector<xcb_atom_t> offered{targets, utf8};
+    long freshNames = 0;
     if (mode == "silent-data") offered = {targets, utf8, atom("image/png"), atom("image/tiff")};
     if (mode == "targets" || mode == "long-targets") {
         std::vector<xcb_intern_atom_cookie_t> cookies;
@@ -98,7 +105,22 @@ int main(int argc, char** argv) {
             auto* req = reinterpret_cast<xcb_selection_request_event_t*>(e);
             const xcb_atom_t property = req->property ? req->property : req->target;
             if (req->target == targets) {
-                if (mode == "bad-targets") {
+                if (mode == "repeated-targets") {
+                    std::string name = "x-tarnel-fresh-" + std::to_string(freshNames++);
+                    name.resize(1000, 'x');
+                    offered.assign(1024, atom(name.c_str()));
+                    offered[0] = targets;
+                }
+                if (mode == "incr-targets") {
+                    const uint32_t declared = uint32_t(offered.size() * 4);
+                    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    xcb_change_window_attributes(c, req->requestor, XCB_CW_EVENT_MASK, &mask);
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, incr,
+                                        32, 1, &declared);
+                    incrWindow = req->requestor;
+                    incrProperty = property;
+                    chunksSent = 0;
+                } else if (mode == "bad-targets") {
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property,
                                         XCB_ATOM_ATOM, 8, 7, "garbage");
                 } else {
@@ -107,6 +129,10 @@ int main(int argc, char** argv) {
                                         offered.data());
                 }
                 notify(req, property);
+                if (mode == "repeated-targets") {
+                    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+                    xcb_flush(c);
+                }
             } else if (mode == "silent-data") {
                 // Never answers.
             } else if (req->target == utf8 && mode == "bad-utf8") {
@@ -136,6 +162,35 @@ int main(int argc, char** argv) {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
             if (p->window == incrWindow && p->atom == incrProperty &&
                 p->state == XCB_PROPERTY_DELETE) {
+                if (mode == "incr-targets") {
+                    // One atom at a time, then the empty closing chunk.
+                    if (chunksSent <= long(offered.size())) {
+                        usleep(1500 * 1000);
+                        const bool last = chunksSent == long(offered.size());
+                        xcb_change_property(c, XCB_PROP_MODE_REPLACE, incrWindow, incrProperty,
+                                            XCB_ATOM_ATOM, 32, last ? 0 : 1,
+                                            offered.data() + (last ? 0 : chunksSent));
+                        ++chunksSent;
+                        xcb_flush(c);
+                    }
+                    free(e);
+                    continue;
+                }
+                if (mode == "incr-cut" && chunksSent < 2) {
+                    // The second chunk is announced and gone before the requestor can read
+                    // it: no other client is served between the two while the server is ours.
+                    if (chunksSent == 1) xcb_grab_server(c);
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, incrWindow, incrProperty, utf8, 8,
+                                        uint32_t(chunk.size()), chunk.data());
+                    if (chunksSent == 1) {
+                        xcb_delete_property(c, incrWindow, incrProperty);
+                        xcb_ungrab_server(c);
+                    }
+                    ++chunksSent;
+                    xcb_flush(c);
+                    free(e);
+                    continue;
+                }
                 const bool more = mode == "incr-endless" || mode == "incr-lying" ||
                                   (mode == "incr-stall" && chunksSent == 0);
                 if (more) {

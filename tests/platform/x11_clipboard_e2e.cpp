@@ -14,9 +14,14 @@
 #include <QTimer>
 #include <functional>
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <algorithm>
+#include <vector>
 
 #include "platform/x11/x11_pasteboard.h"
+#include "platform/x11/xcb_connection.h"
 
 namespace {
 
@@ -84,6 +89,44 @@ quint32 serverTime() {
     }
     xcb_disconnect(c);
     return time;
+}
+
+// This process's anonymous memory (RssAnon), in bytes.
+qint64 anonymousMemory() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ')[0].toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The resource bases of the X clients connected now, as X-Resource lists them.
+std::vector<uint32_t> clients(xcb_connection_t* c) {
+    std::vector<uint32_t> out;
+    xcb_res_query_clients_reply_t* r =
+        xcb_res_query_clients_reply(c, xcb_res_query_clients(c), nullptr);
+    if (!r) return out;
+    for (auto it = xcb_res_query_clients_clients_iterator(r); it.rem; xcb_res_client_next(&it))
+        out.push_back(it.data->resource_base);
+    free(r);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The clients in after that are not in before.
+std::vector<uint32_t> newClients(const std::vector<uint32_t>& before,
+                                 const std::vector<uint32_t>& after) {
+    std::vector<uint32_t> out;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(out));
+    return out;
+}
+
+// Waits until the server has handled everything c sent.
+void sync(xcb_connection_t* c) {
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 class X11Clipboard : public ::testing::Test {
@@ -324,6 +367,104 @@ TEST_F(X11Clipboard, TargetNamesOverOneKilobyteAreLeftOut) {
     EXPECT_EQ(board_.types(), QStringList{NSPasteboardTypeString});
 }
 
+// An owner that repeats one new name through its whole list of targets, and changes the
+// clipboard after every answer: each name is asked once, and no answer is left behind.
+TEST_F(X11Clipboard, RepeatedTargetsAreAskedOnceAndLeaveNothingBehind) {
+    Owner owner;
+    const qint64 start = board_.changeCount();
+    owner.start(SELECTION_OWNER, {"repeated-targets"});
+    owner.waitReady();
+    ASSERT_TRUE(waitUntil([&] { return board_.changeCount() != start; }));
+    const qint64 before = anonymousMemory();
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < 40; ++i) {
+        const qint64 count = board_.changeCount();
+        const QStringList types = board_.types();
+        ASSERT_EQ(types.size(), 1) << "read " << i;
+        EXPECT_TRUE(types[0].startsWith("x-tarnel-fresh-")) << "read " << i;
+        ASSERT_TRUE(waitUntil([&] { return board_.changeCount() != count; })) << "read " << i;
+    }
+    // Each read would leave a megabyte of unread answers (1022 names of 1000 bytes).
+    EXPECT_LT(anonymousMemory() - before, 8 << 20);
+}
+
+// ICCCM's STRING is Latin-1; in UTF-8 each byte above 127 takes two. The caller's limit is on
+// what it gets.
+TEST_F(X11Clipboard, ALatin1AnswerIsLimitedAfterItsConversion) {
+    Owner owner;
+    own(owner, "xclip", xclip("STRING") << file("latin1", QByteArray(60, '\xe9')));
+    PasteboardError error = PasteboardError::None;
+    EXPECT_FALSE(board_.data(kPlainText, 100, &error));
+    EXPECT_EQ(error, PasteboardError::TooLarge);
+    EXPECT_EQ(board_.string(kPlainText, 120), QString(60, QChar(0xe9)));
+}
+
+// Any client can send an XFixes owner notification to any window; only the server's count.
+TEST_F(X11Clipboard, OwnerNotificationsSentByOtherClientsAreIgnored) {
+    Owner owner;
+    own(owner, "xclip", xclip("UTF8_STRING"), "thật");
+    const qint64 before = board_.changeCount();
+
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    ASSERT_TRUE(xfixes && xfixes->present);
+    xcb_intern_atom_reply_t* clipboard =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+    ASSERT_TRUE(clipboard);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    ASSERT_TRUE(tree);
+    // Every top-level window of this process gets the forgery, the watch among them. (Other
+    // programs on the display, a tray among them, are left alone: not all of them survive it.)
+    const xcb_window_t* windows = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        if (windowProcess(c, windows[i]) != QCoreApplication::applicationPid()) continue;
+        xcb_xfixes_selection_notify_event_t forged{};
+        forged.response_type = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+        forged.subtype = XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
+        forged.window = windows[i];
+        forged.owner = windows[i];
+        forged.selection = clipboard->atom;
+        for (int n = 0; n < 10; ++n) {
+            xcb_send_event(c, 0, windows[i], XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&forged));
+        }
+    }
+    free(tree);
+    free(clipboard);
+    sync(c);
+    xcb_disconnect(c);
+    // Our answer comes after every event the server queued for us before it.
+    EXPECT_EQ(board_.changeCount(), before);
+    EXPECT_EQ(board_.string(NSPasteboardTypeString, 100), QStringLiteral("thật"));
+}
+
+// Another client may kill the connection that watches the clipboard. The pasteboard goes on
+// watching on a new one (the break itself counts as a change) and stays valid.
+TEST_F(X11Clipboard, AWatchConnectionKilledByAnotherClientIsReplaced) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const std::vector<uint32_t> before = clients(c);
+    X11Pasteboard board;
+    ASSERT_TRUE(board.isValid());
+    const std::vector<uint32_t> watch = newClients(before, clients(c));
+    ASSERT_EQ(watch.size(), 1u);
+    const qint64 count = board.changeCount();
+    xcb_kill_client(c, watch[0]);
+    sync(c);
+    xcb_disconnect(c);
+
+    // Noticed through the event loop, without being asked.
+    EXPECT_TRUE(waitUntil([&] { return board.changeCount() == count + 1; }));
+    EXPECT_TRUE(board.isValid());
+    Owner owner;
+    owner.start("xclip", xclip("UTF8_STRING"), "sau khi bị ngắt");
+    ASSERT_TRUE(waitUntil([&] { return board.changeCount() == count + 2; }))
+        << "the clipboard is no longer watched";
+    EXPECT_EQ(board.string(NSPasteboardTypeString, 100), QStringLiteral("sau khi bị ngắt"));
+}
+
 // A hostile or broken owner costs at most the deadline and gives a failure.
 struct Hostile {
     const char* name;
@@ -413,7 +554,9 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"endless INCR", {"incr-endless"}, "data", 1 << 20, PasteboardError::TooLarge},
         Hostile{
             "INCR larger than declared", {"incr-lying"}, "data", 100000, PasteboardError::TooLarge},
-        Hostile{"INCR that stalls", {"incr-stall"}, "data", k16MiB, PasteboardError::Failed}),
+        Hostile{"INCR that stalls", {"incr-stall"}, "data", k16MiB, PasteboardError::Failed},
+        Hostile{"INCR cut short", {"incr-cut"}, "data", k16MiB, PasteboardError::Failed},
+        Hostile{"TARGETS through INCR", {"incr-targets"}, "types", 100, PasteboardError::Failed}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name) {

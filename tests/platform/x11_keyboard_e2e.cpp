@@ -18,6 +18,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 #include "platform/key_codes.h"
 #include "platform/x11/x11_hot_keys.h"
@@ -95,6 +96,21 @@ struct Display {
         xcb_flush(c);
         return true;
     }
+    // True when this client can grab the pointer: no other client holds it. The window
+    // manager holds a click it took (click to focus) until it lets the click through; raw
+    // events for that click are sent only then.
+    bool pointerIsFree() {
+        xcb_grab_pointer_reply_t* r = xcb_grab_pointer_reply(
+            c,
+            xcb_grab_pointer(c, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                             XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool free = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(r);
+        if (free) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        return free;
+    }
     bool keyIsDown(xcb_keycode_t code) {
         xcb_query_keymap_reply_t* r = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
         const bool down = r && (r->keys[code / 8] & (1 << (code % 8)));
@@ -136,6 +152,9 @@ class KeyboardE2E : public ::testing::Test {
         xdotool({"type", "k"});
         ASSERT_TRUE(waitFor([] { return edit->text() == "k"; })) << edit->text().toStdString();
         edit->clear();
+        // The click is over only when the window manager has let it through.
+        Display display;
+        ASSERT_TRUE(waitFor([&] { return display.pointerIsFree(); }));
     }
 
     static QWidget* window;
@@ -338,7 +357,10 @@ TEST_F(KeyboardE2E, ObservesLeftAndRightClicksWithModifiers) {
     xdotool({"keydown", "super", "click", "1", "keyup", "super"});
     xdotool({"click", "1"});
     ASSERT_TRUE(waitFor([&] { return clicks.size() >= 3; }));
-    ASSERT_EQ(clicks.size(), 3u);
+    std::string seen;
+    for (const MouseEvent& e : clicks)
+        seen += (e.button == MouseButton::Left ? " left/" : " right/") + std::to_string(e.flags);
+    ASSERT_EQ(clicks.size(), 3u) << seen;
     EXPECT_EQ(clicks[0], (MouseEvent{MouseButton::Right, 0}));
     EXPECT_EQ(clicks[1], (MouseEvent{MouseButton::Left, kFlagControl}));
     EXPECT_TRUE(clicks[1].isContextClick());
@@ -346,25 +368,151 @@ TEST_F(KeyboardE2E, ObservesLeftAndRightClicksWithModifiers) {
     EXPECT_FALSE(clicks[2].isContextClick());
 }
 
-TEST_F(KeyboardE2E, SyntheticPasteLandsInTheFocusedWindowWhileShiftIsHeld) {
+TEST_F(KeyboardE2E, SyntheticPasteLandsInTheFocusedWindow) {
     focusEdit();
     QGuiApplication::clipboard()->setText("tarnel-paste");
     X11SyntheticKeys keys;
     Display display;
-    const xcb_keycode_t shift = display.keycode(0xffe1);  // Shift_L
-    xdotool({"keydown", "shift"});
-    ASSERT_TRUE(display.keyIsDown(shift));
-
     EXPECT_FALSE(keys.post(Keystroke::Paste, 1));  // not the process in front
     EXPECT_FALSE(keys.post(Keystroke::Paste, 0));
     ASSERT_TRUE(keys.post(Keystroke::Paste, QCoreApplication::applicationPid()));
     EXPECT_TRUE(waitFor([] { return edit->text() == "tarnel-paste"; }))
         << edit->text().toStdString();
     const xcb_keycode_t control = display.keycode(0xffe3);  // Control_L
-    EXPECT_TRUE(waitFor([&] { return !display.keyIsDown(control) && display.keyIsDown(shift); }))
-        << "the held Shift was not pressed again";
-    xdotool({"keyup", "shift"});
-    EXPECT_EQ(edit->text(), "tarnel-paste");  // pasted once
+    EXPECT_TRUE(waitFor([&] { return !display.keyIsDown(control); }));
+}
+
+// The user's modifiers are theirs: post() waits for them to be let go, never releases or
+// presses them itself, and refuses when they stay down.
+TEST_F(KeyboardE2E, SyntheticPasteWaitsForHeldModifiersAndNeverTouchesThem) {
+    focusEdit();
+    QGuiApplication::clipboard()->setText("tarnel-paste");
+    X11SyntheticKeys keys;
+    Display display;
+    const xcb_keycode_t shift = display.keycode(0xffe1);  // Shift_L
+    const xcb_keycode_t control = display.keycode(0xffe3);
+    const qint64 self = QCoreApplication::applicationPid();
+
+    xdotool({"keydown", "shift"});
+    ASSERT_TRUE(display.keyIsDown(shift));
+    EXPECT_FALSE(keys.post(Keystroke::Paste, self)) << "Shift stayed down the whole wait";
+    EXPECT_TRUE(display.keyIsDown(shift)) << "the user's Shift was released for them";
+    EXPECT_FALSE(display.keyIsDown(control));
+
+    // Let go while post() waits (or just before it looks): the paste goes through, and the
+    // Shift the user let go is not pressed again.
+    QProcess release;
+    release.start("xdotool", {"keyup", "shift"});
+    ASSERT_TRUE(release.waitForStarted(5000));
+    EXPECT_TRUE(keys.post(Keystroke::Paste, self));
+    release.waitForFinished(5000);
+    EXPECT_TRUE(waitFor([] { return edit->text() == "tarnel-paste"; }))
+        << edit->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !display.keyIsDown(control); }));
+    EXPECT_FALSE(display.keyIsDown(shift)) << "a Shift the user let go was pressed again";
+}
+
+// A key that is no modifier down, our own hot key among them, would mix with the keystroke
+// or be swallowed by our grab: refused at once, nothing sent.
+TEST_F(KeyboardE2E, SyntheticPasteIsRefusedWhileAKeyOrOurHotKeyIsDown) {
+    focusEdit();
+    QGuiApplication::clipboard()->setText("tarnel-paste");
+    const qint64 self = QCoreApplication::applicationPid();
+    Display display;
+    {
+        X11SyntheticKeys keys;
+        xdotool({"keydown", "x"});
+        EXPECT_FALSE(keys.post(Keystroke::Paste, self));
+        xdotool({"keyup", "x"});
+    }
+    X11HotKeys hotKeys;
+    int presses = 0;
+    hotKeys.setHandler([&](HotKeyId) { ++presses; });
+    HotKeyRef ref = 0;
+    ASSERT_TRUE(
+        hotKeys.registerHotKey(kKeyCodeV, kControlKey | kShiftKey, {kHotKeySignature, 1}, &ref));
+    xdotool({"keydown", "super+shift+v"});
+    ASSERT_TRUE(waitFor([&] { return presses == 1; }));
+    X11SyntheticKeys plain;
+    X11SyntheticKeys aware([&] { return hotKeys.isHeld(); });
+    EXPECT_FALSE(plain.post(Keystroke::Paste, self));
+    EXPECT_FALSE(aware.post(Keystroke::Paste, self));
+    xdotool({"keyup", "super+shift+v"});
+    EXPECT_TRUE(waitFor([&] { return !hotKeys.isHeld(); }));
+    EXPECT_FALSE(display.keyIsDown(display.keycode(0xffe3)));
+    // Everything typed meanwhile is the x; no paste arrived.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(edit->text().contains("tarnel-paste")) << edit->text().toStdString();
+}
+
+// Any client can send key events to our windows; they are no hot-key presses.
+TEST_F(KeyboardE2E, KeyEventsSentByAnotherClientFireNoHotKey) {
+    focusEdit();
+    X11HotKeys keys;
+    std::vector<HotKeyId> pressed;
+    keys.setHandler([&](HotKeyId id) { pressed.push_back(id); });
+    HotKeyRef forgedRef = 0, realRef = 0;
+    ASSERT_TRUE(keys.registerHotKey(kKeyCodeV, kControlKey | kShiftKey, {kHotKeySignature, 1},
+                                    &forgedRef));
+    ASSERT_TRUE(keys.registerHotKey(kKeyCodeV, kControlKey | kOptionKey, {kHotKeySignature, 2},
+                                    &realRef));
+    Display display;
+    xcb_key_press_event_t forged{};
+    forged.response_type = XCB_KEY_PRESS;
+    forged.detail = display.keycode('v');
+    forged.root = display.root;
+    forged.event = xcb_window_t(window->winId());
+    forged.state = *x11HotKeyMask(kControlKey | kShiftKey, display.map);
+    forged.same_screen = 1;
+    // To our window's client, and to whoever listens to key presses on it (Qt).
+    for (uint32_t mask : {uint32_t(XCB_EVENT_MASK_NO_EVENT), uint32_t(XCB_EVENT_MASK_KEY_PRESS)}) {
+        xcb_send_event(display.c, 0, forged.event, mask, reinterpret_cast<const char*>(&forged));
+    }
+    std::free(xcb_get_input_focus_reply(display.c, xcb_get_input_focus(display.c), nullptr));
+    // The forgeries reach us before this real press.
+    xdotool({"key", "super+alt+v"});
+    ASSERT_TRUE(waitFor([&] { return !pressed.empty(); }));
+    EXPECT_EQ(pressed, (std::vector<HotKeyId>{{kHotKeySignature, 2}}));
+    EXPECT_TRUE(waitFor([&] { return !keys.isHeld(); }));
+}
+
+// A keyboard mapping change renews every grab; a hot key held meanwhile is still held (its
+// grab is ours), so the grab probe still knows it for our own.
+TEST_F(KeyboardE2E, AHotKeyHeldThroughAMappingChangeStaysHeld) {
+    focusEdit();
+    Display display;
+    const xcb_keycode_t v = display.keycode('v'), b = display.keycode('b');
+    ASSERT_TRUE(v && b);
+    auto setKeys = [&](const char* onV, const char* onB) {
+        return QProcess::execute("xmodmap", {"-e", QString("keycode %1 = %2").arg(v).arg(onV), "-e",
+                                             QString("keycode %1 = %2").arg(b).arg(onB)});
+    };
+    std::unique_ptr<void, std::function<void(void*)>> restore(&display, [&](void*) {
+        xcb_test_fake_input(display.c, XCB_KEY_RELEASE, v, 0, XCB_WINDOW_NONE, 0, 0, 0);
+        xdotool({"keyup", "super+shift"});
+        setKeys("v V", "b B");
+    });
+    X11HotKeys keys;
+    X11SecureInput aware([&] { return keys.isHeld(); });
+    int presses = 0;
+    keys.setHandler([&](HotKeyId) { ++presses; });
+    HotKeyRef ref = 0;
+    ASSERT_TRUE(
+        keys.registerHotKey(kKeyCodeV, kControlKey | kShiftKey, {kHotKeySignature, 1}, &ref));
+    const uint16_t mask = *x11HotKeyMask(kControlKey | kShiftKey, display.map);
+    xdotool({"keydown", "super+shift+v"});
+    ASSERT_TRUE(waitFor([&] { return presses == 1; }));
+
+    ASSERT_EQ(setKeys("b B", "v V"), 0);
+    ASSERT_TRUE(waitFor([&] { return display.keyIsFree(v, mask) && !display.keyIsFree(b, mask); }))
+        << "the grabs were not renewed";
+    EXPECT_TRUE(keys.isHeld());
+    EXPECT_FALSE(aware.probeKeyboardGrab()) << "our own grab counted as a password prompt";
+
+    // The physical key pressed is let go: it still ends the hold.
+    xcb_test_fake_input(display.c, XCB_KEY_RELEASE, v, 0, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_flush(display.c);
+    EXPECT_TRUE(waitFor([&] { return !keys.isHeld(); }));
 }
 
 TEST_F(KeyboardE2E, GrabProbeSeesAnotherClientsGrabButNotOurOwnHotKey) {

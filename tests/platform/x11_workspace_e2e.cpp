@@ -11,7 +11,12 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <functional>
+#include <vector>
+
+#include <xcb/res.h>
+#include <xcb/xcb.h>
 
 #include "platform/x11/tray_status_item.h"
 #include "platform/x11/x11_workspace.h"
@@ -106,6 +111,69 @@ TEST(X11Workspace, IdentifiesTheFrontmostXterm) {
     // There is no settings page for input monitoring on X11, and none installed here.
     EXPECT_FALSE(workspace.openSettingsAddress(
         "x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent"));
+}
+
+// The resource bases of the X clients connected now.
+std::vector<uint32_t> clients(xcb_connection_t* c) {
+    std::vector<uint32_t> out;
+    xcb_res_query_clients_reply_t* r =
+        xcb_res_query_clients_reply(c, xcb_res_query_clients(c), nullptr);
+    if (!r) return out;
+    for (auto it = xcb_res_query_clients_clients_iterator(r); it.rem; xcb_res_client_next(&it))
+        out.push_back(it.data->resource_base);
+    free(r);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Another client may kill the connection that follows activations; the workspace goes on
+// following them on a new one.
+TEST(X11Workspace, AnActivationWatchKilledByAnotherClientIsReplaced) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    X11Workspace workspace;
+    QList<qint64> activations;
+    const std::vector<uint32_t> before = clients(c);
+    workspace.setActivationHandler([&] {
+        const auto app = workspace.frontmostApplication();
+        activations.append(app ? app->processIdentifier : -1);
+    });
+    std::vector<uint32_t> added;
+    const std::vector<uint32_t> after = clients(c);
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u);
+    xcb_kill_client(c, added[0]);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    QCoreApplication::processEvents();
+
+    Term term({"-title", "after the kill"});
+    ASSERT_GT(term.pid(), 0);
+    EXPECT_TRUE(waitUntil([&] { return activations.contains(term.pid()); }))
+        << "activations are no longer followed";
+}
+
+// A window may write any process number into its _NET_WM_PID; the server knows which
+// process really made it.
+TEST(X11Workspace, AWindowClaimingToBeThisApplicationIsNotBelieved) {
+    X11Workspace workspace;
+    Term term({"-title", "impostor"});
+    ASSERT_GT(term.pid(), 0);
+    ASSERT_TRUE(waitForFront(workspace, term.pid()));
+    QProcess active;
+    active.start("xdotool", {"getactivewindow"});
+    ASSERT_TRUE(active.waitForFinished(5000));
+    const QString window = QString::fromLatin1(active.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_EQ(QProcess::execute("xprop", {"-id", window, "-f", "_NET_WM_PID", "32c", "-set",
+                                          "_NET_WM_PID",
+                                          QString::number(QCoreApplication::applicationPid())}),
+              0);
+    const auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, term.pid());
+    EXPECT_NE(front->bundleIdentifier, kOwnBundleIdentifier);
 }
 
 TEST(X11Workspace, OurOwnWindowIsThisApplication) {

@@ -20,6 +20,12 @@ constexpr int kNameCacheLimit = 8192;
 // offered, so a thousand of them cannot fill the name cache with 64 MiB.
 constexpr int kMaxTargetName = 1024;
 
+// A step's deadline, never later than the whole transfer's.
+QDeadlineTimer stepDeadline(int stepMs, const QDeadlineTimer& whole) {
+    const QDeadlineTimer step(stepMs);
+    return whole.deadline() < step.deadline() ? whole : step;
+}
+
 }  // namespace
 
 SelectionReader::SelectionReader(Deadlines deadlines) : deadlines_(deadlines) {}
@@ -91,17 +97,17 @@ xcb_atom_t SelectionReader::intern(const QString& name) {
 
 QStringList SelectionReader::names(const QList<xcb_atom_t>& atoms, bool* ok) {
     *ok = true;
-    QList<xcb_get_atom_name_cookie_t> cookies(atoms.size());
-    for (qsizetype i = 0; i < atoms.size(); ++i) {
-        if (!names_.contains(atoms[i])) cookies[i] = xcb_get_atom_name(connection_, atoms[i]);
+    // Each unknown atom is asked once, however often the owner repeats it, and every answer
+    // is taken: an unread answer would stay queued in the connection for good.
+    QList<xcb_atom_t> unknown;
+    for (xcb_atom_t atom : atoms) {
+        if (!names_.contains(atom) && !unknown.contains(atom)) unknown.append(atom);
     }
-    QStringList out;
-    for (qsizetype i = 0; i < atoms.size(); ++i) {
-        auto cached = names_.constFind(atoms[i]);
-        if (cached != names_.constEnd()) {
-            out.append(*cached);
-            continue;
-        }
+    QList<xcb_get_atom_name_cookie_t> cookies;
+    cookies.reserve(unknown.size());
+    for (xcb_atom_t atom : unknown) cookies.append(xcb_get_atom_name(connection_, atom));
+    QHash<xcb_atom_t, QString> fresh;
+    for (qsizetype i = 0; i < unknown.size(); ++i) {
         auto answer = reply(xcb_get_atom_name_reply(connection_, cookies[i], nullptr));
         if (!answer) {
             // An atom that does not exist: the owner sent garbage.
@@ -111,8 +117,16 @@ QStringList SelectionReader::names(const QList<xcb_atom_t>& atoms, bool* ok) {
         const int length = xcb_get_atom_name_name_length(answer.get());
         if (length > kMaxTargetName) continue;
         const QString name = QString::fromUtf8(xcb_get_atom_name_name(answer.get()), length);
-        if (names_.size() < kNameCacheLimit) names_.insert(atoms[i], name);
-        out.append(name);
+        fresh.insert(unknown[i], name);
+        if (names_.size() < kNameCacheLimit) names_.insert(unknown[i], name);
+    }
+    QStringList out;
+    for (xcb_atom_t atom : atoms) {
+        auto known = names_.constFind(atom);
+        const QString* name = known != names_.constEnd() ? &*known : nullptr;
+        auto found = fresh.constFind(atom);
+        if (!name && found != fresh.constEnd()) name = &*found;
+        if (name && !out.contains(*name)) out.append(*name);
     }
     return out;
 }
@@ -147,16 +161,19 @@ xcb_window_t SelectionReader::owner() {
     return answer ? answer->owner : XCB_NONE;
 }
 
-SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxBytes, int deadlineMs,
-                                                QByteArray* out, xcb_atom_t* type) {
+SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxBytes,
+                                                const Limits& limits, QByteArray* out,
+                                                xcb_atom_t* type) {
     xcb_delete_property(connection_, window_, property_);
     xcb_convert_selection(connection_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
-    const QDeadlineTimer deadline(deadlineMs);
-    xcb_generic_event_t* event = waitFor(deadline, [&](xcb_generic_event_t* e) {
+    // The whole answer, an incremental one included, is due by this time.
+    const QDeadlineTimer whole(limits.wholeMs);
+    auto answered = [&](xcb_generic_event_t* e) {
         if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
         auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
         return n->requestor == window_ && n->selection == clipboard_ && n->target == target;
-    });
+    };
+    xcb_generic_event_t* event = waitFor(stepDeadline(limits.stepMs, whole), answered);
     if (!event) return Fetch::Failed;
     const xcb_atom_t property = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property;
     std::free(event);
@@ -171,6 +188,8 @@ SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxByt
     *type = head->type;
     const qint64 size = head->bytes_after;
     if (head->type == incr_) {
+        // Refused without deleting the property, which would ask the owner for a first chunk.
+        if (!limits.incremental) return Fetch::Failed;
         auto hint = reply(xcb_get_property_reply(
             connection_,
             xcb_get_property(connection_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
@@ -181,7 +200,7 @@ SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxByt
         if (hint->format == 32 && xcb_get_property_value_length(hint.get()) >= 4) {
             declared = *static_cast<uint32_t*>(xcb_get_property_value(hint.get()));
         }
-        return incremental(declared, maxBytes, out);
+        return incremental(declared, maxBytes, limits.stepMs, whole, out);
     }
     if (size > maxBytes) {
         xcb_delete_property(connection_, window_, property_);
@@ -203,29 +222,31 @@ bool SelectionReader::takeProperty(qint64 size, QByteArray* out) {
     return true;
 }
 
-SelectionReader::Fetch SelectionReader::incremental(qint64 hint, qint64 maxBytes, QByteArray* out) {
+SelectionReader::Fetch SelectionReader::incremental(qint64 hint, qint64 maxBytes, int chunkMs,
+                                                    const QDeadlineTimer& whole, QByteArray* out) {
     // The declared size is a lower bound of what follows.
     if (hint > maxBytes) return Fetch::TooLarge;
     // Deleting the INCR property asks for the first chunk.
     xcb_delete_property(connection_, window_, property_);
-    const QDeadlineTimer transfer(deadlines_.transferMs);
     QByteArray data;
     for (;;) {
-        QDeadlineTimer chunk(deadlines_.dataMs);
-        if (transfer.deadline() < chunk.deadline()) chunk = transfer;
-        xcb_generic_event_t* event = waitFor(chunk, [&](xcb_generic_event_t* e) {
-            if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        auto chunkReady = [&](xcb_generic_event_t* e) {
+            // Only the server reports property changes; a sent one is another client's forgery.
+            if (e->response_type != XCB_PROPERTY_NOTIFY) return false;
             auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
             return n->window == window_ && n->atom == property_ &&
                    n->state == XCB_PROPERTY_NEW_VALUE;
-        });
+        };
+        xcb_generic_event_t* event = waitFor(stepDeadline(chunkMs, whole), chunkReady);
         if (!event) return Fetch::Failed;
         std::free(event);
         auto head = reply(xcb_get_property_reply(
             connection_,
             xcb_get_property(connection_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
             nullptr));
-        if (!head) return Fetch::Failed;
+        // A chunk that vanished before we could read it is a broken transfer, not its end: the
+        // end is a chunk of length zero, which still has a type.
+        if (!head || head->type == XCB_NONE) return Fetch::Failed;
         const qint64 size = head->bytes_after;
         if (data.size() + size > maxBytes) return Fetch::TooLarge;
         QByteArray piece;
@@ -243,8 +264,10 @@ std::optional<QStringList> SelectionReader::targets() {
     if (owner() == XCB_NONE) return std::nullopt;
     QByteArray bytes;
     xcb_atom_t type = XCB_NONE;
-    const Fetch fetch =
-        convert(targetsAtom_, qint64(kMaxTargets) * 4, deadlines_.targetsMs, &bytes, &type);
+    // A list of targets is small: one property, never an incremental transfer, within the
+    // TARGETS deadline as a whole.
+    const Fetch fetch = convert(targetsAtom_, qint64(kMaxTargets) * 4,
+                                {deadlines_.targetsMs, deadlines_.targetsMs, false}, &bytes, &type);
     if (fetch != Fetch::Ok || (type != XCB_ATOM_ATOM && type != targetsAtom_) ||
         bytes.size() % 4 != 0) {
         renewWindow();
@@ -276,7 +299,8 @@ std::optional<QByteArray> SelectionReader::read(const QString& target, qint64 ma
     }
     QByteArray bytes;
     xcb_atom_t type = XCB_NONE;
-    switch (convert(atom, std::max<qint64>(0, maxBytes), deadlines_.dataMs, &bytes, &type)) {
+    const Limits limits{deadlines_.dataMs, deadlines_.transferMs, true};
+    switch (convert(atom, std::max<qint64>(0, maxBytes), limits, &bytes, &type)) {
         case Fetch::Ok:
             setError(error, PasteboardError::None);
             return bytes;

@@ -13,15 +13,17 @@
 // Reads the CLIPBOARD selection of another client on a private xcb connection, on the
 // calling thread, with deadlines: a silent or broken owner costs at most the deadline.
 // Large transfers (INCR) are followed chunk by chunk; the size an owner declares, and the
-// running total, are checked against the caller's limit before anything is allocated.
+// running total, are checked against the caller's limit before anything is allocated. A
+// transfer cut short (a chunk gone before it is read) is a failure. TARGETS is never taken
+// through INCR, so its short deadline bounds the whole answer.
 // Not thread-safe: one reader per thread. Never use it for a selection this process owns:
 // the owner's answers come from the same process's event loop, which is blocked meanwhile.
 class SelectionReader {
   public:
     struct Deadlines {
-        int targetsMs = 300;     // for the TARGETS answer
+        int targetsMs = 300;     // for the whole TARGETS answer
         int dataMs = 2000;       // for a data answer, and again for every INCR chunk
-        int transferMs = 10000;  // for a whole INCR transfer
+        int transferMs = 10000;  // for a whole data answer, from the request on
     };
     static constexpr int kMaxTargets = 1024;
 
@@ -31,7 +33,7 @@ class SelectionReader {
     SelectionReader(const SelectionReader&) = delete;
     SelectionReader& operator=(const SelectionReader&) = delete;
 
-    // The targets offered, without names over 1 KiB (no content type is that long).
+    // The targets offered, each once, without names over 1 KiB (no content type is that long).
     // std::nullopt when there is no owner, the owner does not answer in time, the answer is
     // malformed, or it lists more than kMaxTargets targets.
     std::optional<QStringList> targets();
@@ -47,6 +49,11 @@ class SelectionReader {
 
   private:
     enum class Fetch { Ok, Missing, TooLarge, Failed };
+    struct Limits {
+        int stepMs;        // for the first answer, and for every chunk
+        int wholeMs;       // for everything, from the request on
+        bool incremental;  // whether INCR is accepted
+    };
     bool connect();
     void disconnect();
     void renewWindow();
@@ -55,9 +62,10 @@ class SelectionReader {
     // Waits for the next event that matches; nullptr at the deadline or on a broken connection.
     template <typename Match>
     xcb_generic_event_t* waitFor(const QDeadlineTimer& deadline, Match match);
-    Fetch convert(xcb_atom_t target, qint64 maxBytes, int deadlineMs, QByteArray* out,
+    Fetch convert(xcb_atom_t target, qint64 maxBytes, const Limits& limits, QByteArray* out,
                   xcb_atom_t* type);
-    Fetch incremental(qint64 hint, qint64 maxBytes, QByteArray* out);
+    Fetch incremental(qint64 hint, qint64 maxBytes, int chunkMs, const QDeadlineTimer& whole,
+                      QByteArray* out);
     // Reads and deletes the transfer property, which holds exactly `size` bytes; false when
     // the owner left another amount there.
     bool takeProperty(qint64 size, QByteArray* out);

@@ -114,7 +114,8 @@ void X11HotKeys::refreshKeyboard() {
     if (symbols_) xcb_key_symbols_free(symbols_);
     symbols_ = xcb_key_symbols_alloc(connection_);
     map_ = readModifierMap(connection_, symbols_);
-    held_ = 0;
+    // A key held now keeps our active grab, and the server reports its release to us, under
+    // any mapping: it stays held until then.
     // A combination another client took meanwhile stays registered but silent.
     for (auto& [ref, entry] : entries_) grab(entry);
     xcb_flush(connection_);
@@ -123,7 +124,10 @@ void X11HotKeys::refreshKeyboard() {
 bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (!connection_ || eventType != "xcb_generic_event_t") return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    const uint8_t type = event->response_type & 0x7f;
+    // Any client can send any event to our windows. Keys and keyboard changes come from the
+    // server only: a sent one is a forgery, never a hot key, a held key or a new mapping.
+    if (event->response_type & 0x80) return false;
+    const uint8_t type = event->response_type;
     if (type == XCB_KEY_PRESS) {
         auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
         const uint16_t state = uint16_t(press->state & 0xff & ~lockMask());

@@ -14,7 +14,8 @@
 // Each combination is grabbed four times, with and without CapsLock and NumLock, so the
 // locks do not matter; a refusal of any variant (another client holds it) undoes the others.
 // The letter's X keycode is looked up from its keysym in the current keyboard mapping, and
-// every grab is renewed when the mapping changes.
+// every grab is renewed when the mapping changes. Key events another client sent (SendEvent)
+// are dropped: they never fire a hot key nor count as a held key.
 // Needs a QGuiApplication on the xcb platform; elsewhere (Wayland, offscreen) every
 // registration fails.
 class X11HotKeys : public HotKeys, public QAbstractNativeEventFilter {

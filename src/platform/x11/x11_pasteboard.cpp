@@ -59,11 +59,19 @@ std::optional<PasteboardItem> itemOfQtClipboard() {
 }  // namespace
 
 X11Pasteboard::X11Pasteboard(SelectionReader::Deadlines deadlines) : reader_(deadlines) {
+    connectWatch();
+}
+
+X11Pasteboard::~X11Pasteboard() {
+    dropWatch();
+}
+
+bool X11Pasteboard::connectWatch() {
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
-        return;
+        return false;
     }
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
     xcb_xfixes_query_version_reply_t* version =
@@ -78,7 +86,7 @@ X11Pasteboard::X11Pasteboard(SelectionReader::Deadlines deadlines) : reader_(dea
         std::free(version);
         std::free(atom);
         xcb_disconnect(c);
-        return;
+        return false;
     }
     std::free(version);
     clipboard_ = atom->atom;
@@ -97,21 +105,40 @@ X11Pasteboard::X11Pasteboard(SelectionReader::Deadlines deadlines) : reader_(dea
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                      [this] { takeEvents(false); });
+    return true;
 }
 
-X11Pasteboard::~X11Pasteboard() {
-    notifier_.reset();
+void X11Pasteboard::dropWatch() {
+    // The notifier goes first, and later: it may be the one calling us right now.
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_.release()->deleteLater();
+    }
     if (watch_) xcb_disconnect(watch_);
+    watch_ = nullptr;
+}
+
+bool X11Pasteboard::watchAlive() {
+    if (!watch_) return false;
+    if (!xcb_connection_has_error(watch_)) return true;
+    // The connection broke (another client may have killed it): its socket would stay
+    // readable forever. Watch on a new one; whatever happened meanwhile counts as a change.
+    dropWatch();
+    ownPending_.clear();
+    own_.reset();
+    ++count_;
+    return connectWatch();
 }
 
 void X11Pasteboard::takeEvents(bool roundTrip) {
-    if (!watch_) return;
+    if (!watchAlive()) return;
     if (roundTrip) {
         // Every notification the server sent before this answer is queued once it arrives.
         std::free(xcb_get_input_focus_reply(watch_, xcb_get_input_focus(watch_), nullptr));
     }
     while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
-        if ((event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+        // Only the server reports owner changes; a sent one is another client's forgery.
+        if (event->response_type == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
             auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
             qint64 count = 0;
             if (n->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
@@ -130,6 +157,8 @@ void X11Pasteboard::takeEvents(bool roundTrip) {
         }
         std::free(event);
     }
+    // Broken while reading: reconnect now rather than on the next call.
+    if (xcb_connection_has_error(watch_)) watchAlive();
 }
 
 qint64 X11Pasteboard::changeCount() {
@@ -148,7 +177,7 @@ std::optional<qint64> X11Pasteboard::changeCountAt(quint32 serverTime) {
 }
 
 bool X11Pasteboard::ownsIt() {
-    if (!watch_) return false;
+    if (!watchAlive()) return false;
     const xcb_window_t owner = selectionOwner(watch_, clipboard_);
     // The answer came after every notification sent before it: take those in too.
     takeEvents(false);
@@ -219,6 +248,12 @@ std::optional<QByteArray> X11Pasteboard::foreignData(const QString& type, qint64
         auto bytes = readForeign(target, maxBytes, &why);
         if (bytes) {
             auto converted = convertTargetData(type, target, *bytes);
+            // Converting may make more bytes (Latin-1 to UTF-8 doubles some): the caller's
+            // limit is on what it gets.
+            if (converted && converted->size() > maxBytes) {
+                setError(error, PasteboardError::TooLarge);
+                return std::nullopt;
+            }
             if (converted) {
                 setError(error, PasteboardError::None);
                 return converted;
@@ -291,7 +326,7 @@ std::optional<QList<QUrl>> X11Pasteboard::fileURLs(qint64 maxBytes, PasteboardEr
 
 bool X11Pasteboard::write(QMimeData* mime, const PasteboardItem& own) {
     if (!mime) return false;
-    if (!watch_ || !qGuiApp) {
+    if (!watchAlive() || !qGuiApp) {
         delete mime;
         return false;
     }

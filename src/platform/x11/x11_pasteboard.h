@@ -19,7 +19,8 @@ struct xcb_connection_t;
 // - Foreign content is read on a private connection with deadlines (see SelectionReader);
 //   a failed TARGETS answer, and an owner that let a data deadline pass, are remembered until
 //   the count moves, so a silent owner costs one deadline per change, however many types the
-//   caller tries.
+//   caller tries. A limit on bytes applies to what the caller gets, after any conversion.
+// - Owner notifications sent by other clients (SendEvent) are ignored.
 // - Our own content (written through QClipboard, which serves it) is answered locally, and so
 //   is content another part of this process gave Qt's clipboard directly.
 // Needs a QGuiApplication on the xcb platform. Main thread only.
@@ -29,7 +30,9 @@ class X11Pasteboard : public Pasteboard {
     ~X11Pasteboard() override;
 
     // False when the X server or its XFixes extension could not be reached; the count then
-    // never moves and every read fails.
+    // never moves and every read fails. A watch connection that breaks later (another client
+    // may kill it) is replaced at once, the break counting as one change; only when no new
+    // one can be made does the pasteboard become invalid.
     bool isValid() const { return watch_ != nullptr; }
 
     qint64 changeCount() override;
@@ -49,6 +52,10 @@ class X11Pasteboard : public Pasteboard {
     std::optional<qint64> changeCountAt(quint32 serverTime);
 
   private:
+    bool connectWatch();
+    void dropWatch();
+    // True with a working watch connection, reconnecting first when the old one broke.
+    bool watchAlive();
     void takeEvents(bool roundTrip);
     void refreshQtTime();
     bool write(class QMimeData* mime, const PasteboardItem& own);

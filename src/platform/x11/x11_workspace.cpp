@@ -39,13 +39,9 @@ bool X11Workspace::isTerminated(qint64 pid) {
 std::optional<RunningApplication> X11Workspace::applicationOf(quint32 window) {
     if (!x_.isValid() || window == XCB_NONE) return std::nullopt;
     RunningApplication app;
-    auto pid = x_.property(window, x_.atom("_NET_WM_PID"));
-    if (pid && pid->format == 32 && pid->bytes.size() >= 4) {
-        quint32 value = 0;
-        std::memcpy(&value, pid->bytes.constData(), 4);
-        app.processIdentifier = value;
-    }
-    if (app.processIdentifier <= 0) app.processIdentifier = windowProcess(x_.get(), window);
+    // The server knows which process made the window; the window's own claim is believed
+    // only when it does not (a remote client), or a window could pose as this application.
+    app.processIdentifier = windowOwnerProcess(x_.get(), window, x_.atom("_NET_WM_PID"));
     if (app.processIdentifier == ::getpid()) return currentApplication();
 
     WindowFacts facts;
@@ -91,27 +87,47 @@ bool X11Workspace::openSettingsAddress(const QString& address) {
 void X11Workspace::setActivationHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
     if (!handler_ || notifier_ || !x_.isValid()) return;
+    if (!watch()) return;
+    last_ = frontmostApplication();
+}
+
+bool X11Workspace::watch() {
     events_ = std::make_unique<XcbConnection>();
-    if (!events_->isValid()) return;
+    if (!events_->isValid()) {
+        events_.reset();
+        return false;
+    }
     active_ = events_->atom("_NET_ACTIVE_WINDOW");
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(events_->get(), events_->root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(events_->get());
-    last_ = frontmostApplication();
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(events_->get()),
                                                   QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                      [this] { takeEvents(); });
+    return true;
 }
 
 void X11Workspace::takeEvents() {
     bool moved = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(events_->get())) {
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+        // Only the server reports property changes; a sent one is another client's forgery.
+        if (event->response_type == XCB_PROPERTY_NOTIFY &&
             reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == active_) {
             moved = true;
         }
         std::free(event);
+    }
+    if (xcb_connection_has_error(events_->get())) {
+        // The connection broke (another client may have killed it): its socket would stay
+        // readable forever. Listen on a new one, and look at what is in front now, since a
+        // change may have been missed.
+        notifier_->setEnabled(false);
+        notifier_.release()->deleteLater();
+        // The old connection goes once nothing can read it any more.
+        events_.reset();
+        if (!watch()) return;
+        moved = true;
     }
     if (!moved) return;
     auto now = frontmostApplication();

@@ -9,11 +9,13 @@
 class QSocketNotifier;
 
 // The workspace on X11 with an EWMH window manager:
-// - the frontmost application is the owner of _NET_ACTIVE_WINDOW: its process from
-//   _NET_WM_PID (else the X-Resource extension), its identifier and name from the window's
-//   properties and the desktop files (see identifyApplication); a window of this process is
-//   this application;
-// - activation is followed through property changes of _NET_ACTIVE_WINDOW on the root window;
+// - the frontmost application is the owner of _NET_ACTIVE_WINDOW: its process from the
+//   X-Resource extension (else _NET_WM_PID, for clients the server cannot trace), its
+//   identifier and name from the window's properties and the desktop files (see
+//   identifyApplication); a window of this process is this application;
+// - activation is followed through property changes of _NET_ACTIVE_WINDOW on the root window,
+//   reported by the server (a sent notification is ignored), on a connection that is replaced
+//   when it breaks;
 // - settings addresses open the desktop's accessibility settings when one is installed
 //   (GNOME's or KDE's); input monitoring has no settings page on X11.
 // Main thread only.
@@ -32,6 +34,8 @@ class X11Workspace : public Workspace {
     std::optional<RunningApplication> applicationOf(quint32 window);
 
   private:
+    // Listens to activations on a connection of its own; false when none can be made.
+    bool watch();
     void takeEvents();
 
     XcbConnection x_;

@@ -6,6 +6,9 @@
 #include <xcb/res.h>
 
 qint64 windowProcess(xcb_connection_t* c, xcb_window_t window) {
+    // A request of a missing extension would break the connection.
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
+    if (!res || !res->present || window == XCB_NONE) return -1;
     xcb_res_client_id_spec_t client{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     xcb_res_query_client_ids_reply_t* reply =
         xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &client), nullptr);
@@ -20,6 +23,19 @@ qint64 windowProcess(xcb_connection_t* c, xcb_window_t window) {
     }
     std::free(reply);
     return pid;
+}
+
+qint64 windowOwnerProcess(xcb_connection_t* c, xcb_window_t window, xcb_atom_t netWmPid) {
+    const qint64 server = windowProcess(c, window);
+    if (server > 0) return server;
+    if (window == XCB_NONE || netWmPid == XCB_NONE) return -1;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    qint64 pid = -1;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+        pid = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return pid > 0 ? pid : -1;
 }
 
 XcbConnection::XcbConnection() {

@@ -19,8 +19,14 @@ Reply<T> reply(T* raw) {
     return Reply<T>(raw, &std::free);
 }
 
-// The process that created a window, through the X-Resource extension; -1 when unknown.
+// The process that created a window, through the X-Resource extension; -1 when unknown
+// (no extension, or a client the server cannot trace to a local process).
 qint64 windowProcess(xcb_connection_t* c, xcb_window_t window);
+
+// The process behind a window: the server's answer (windowProcess), and only when the server
+// cannot tell, the window's own _NET_WM_PID (netWmPid: that atom), which any window may set
+// to any number. -1 when unknown.
+qint64 windowOwnerProcess(xcb_connection_t* c, xcb_window_t window, xcb_atom_t netWmPid);
 
 class XcbConnection {
   public:
