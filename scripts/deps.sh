@@ -18,6 +18,8 @@ TARNEL_PACKAGES=(
   # tests and the virtual display
   xvfb xauth openbox xdotool xclip xsel x11-utils x11-xserver-utils trayer dbus-x11
   imagemagick sqlite3 xterm python3
+  # the accessibility check reads the panel through AT-SPI from Python
+  python3-gi gir1.2-atspi-2.0
 )
 
 missing=()
