@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Prints what assistive tools see of one process's windows, through AT-SPI:
 one line per list item ("item: NAME") and per push button ("button: NAME").
     atspi_tree.py PID

@@ -33,7 +33,8 @@ panel_window() { xdotool search --onlyvisible --name '^Tarnel$' 2>/dev/null | wh
 xdotool key --clearmodifiers super+shift+v
 wait_for 10 panel_window && pass "panel shown" || { fail "no panel"; exit 1; }
 
-seen() { python3 "$tree" "$tarnel_pid" >"$work/tree.txt" 2>"$work/tree.err" && grep -qxF "$1" "$work/tree.txt"; }
+# Debian's own Python, where python3-gi lives (a python3 earlier in PATH may lack it).
+seen() { /usr/bin/python3 "$tree" "$tarnel_pid" >"$work/tree.txt" 2>"$work/tree.err" && grep -qxF "$1" "$work/tree.txt"; }
 for title in "Lịch họp thứ Hai" "Ghi chú mua sắm" "https://example.vn/bang-gia"; do
   wait_for 20 seen "item: $title" && pass "row '$title' is a list item named by its title" ||
     { fail "no list item '$title'"; cat "$work/tree.txt" "$work/tree.err"; }

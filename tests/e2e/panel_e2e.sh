@@ -85,9 +85,9 @@ row3() { uniform 50 18 $((X + 556)) $((Y + 157 + 112 + 20)); }
 ! row2 && ! row3 && pass "three rows drawn" || fail "rows missing before the search"
 
 # The primary selection holds text; a middle click in the search field leaves the field empty.
-printf 'Ghi' | xclip -quiet -selection primary >/dev/null 2>&1 &
+printf 'zz' | xclip -quiet -selection primary >/dev/null 2>&1 &
 pids+=($!)
-primary_held() { [ "$(timeout 2 xclip -o -selection primary 2>/dev/null)" = Ghi ]; }
+primary_held() { [ "$(timeout 2 xclip -o -selection primary 2>/dev/null)" = zz ]; }
 wait_for 10 primary_held || fail "xclip did not take the primary selection"
 xdotool mousemove $((X + 250)) $((Y + 79)) click 2
 xdotool type --delay 60 lich
