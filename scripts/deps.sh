@@ -20,6 +20,8 @@ TARNEL_PACKAGES=(
   imagemagick sqlite3 xterm python3
   # the accessibility check reads the panel through AT-SPI from Python
   python3-gi gir1.2-atspi-2.0
+  # Vietnamese typing through a real input method (IBus with Unikey's Telex)
+  ibus ibus-unikey
 )
 
 missing=()

@@ -120,7 +120,10 @@ HistoryTable::HistoryTable(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::ClickFocus);
+    // A click selects a row but leaves the typing focus in the search field: an input method
+    // (IBus, Fcitx) starts its composition over when the focus moves, so a first key typed in
+    // the list and handed on to the field would lose the word it begins ("dd" → "đ" in Telex).
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
