@@ -42,7 +42,9 @@ bool peerIsOwnUser(int fd) {
 class Pending : public QObject {
   public:
     Pending(int fd, std::function<void()> reopen, QObject* parent)
-        : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read),
+        : QObject(parent),
+          fd_(fd),
+          notifier_(fd, QSocketNotifier::Read),
           reopen_(std::move(reopen)) {
         QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { read(); });
     }
@@ -135,10 +137,10 @@ bool ReopenPort::request(const QString& folder) {
     if (fd < 0) return false;
     // A Unix socket connects or fails at once; the request fits the socket buffer, so the
     // write never waits for the running copy.
-    bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-                peerIsOwnUser(fd) &&
-                ::send(fd, kRequest, sizeof(kRequest) - 1, MSG_NOSIGNAL) ==
-                    ssize_t(sizeof(kRequest) - 1);
+    bool sent =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+        peerIsOwnUser(fd) &&
+        ::send(fd, kRequest, sizeof(kRequest) - 1, MSG_NOSIGNAL) == ssize_t(sizeof(kRequest) - 1);
     ::close(fd);
     return sent;
 }

@@ -15,9 +15,9 @@ class FlatButton;
 inline constexpr int kHeaderRoomLeft = 180;
 
 struct HeaderButton {
-    QRect designed;      // the frame in the panel's design
-    qreal content = 0;   // the width of the title (and image) at the button's font
-    bool shown = true;   // a hidden button takes no room
+    QRect designed;     // the frame in the panel's design
+    qreal content = 0;  // the width of the title (and image) at the button's font
+    bool shown = true;  // a hidden button takes no room
 };
 
 // The frames of the buttons, given left to right. A hidden button keeps its designed frame.

@@ -67,14 +67,11 @@ class RowAccessible : public QAccessibleInterface {
     QAccessibleInterface* child(int index) const override {
         if (index != 0 || childCount() == 0) return nullptr;
         if (!expand_) {
-            expand_ = QAccessible::registerAccessibleInterface(
-                new ExpandAccessible(table_, row_));
+            expand_ = QAccessible::registerAccessibleInterface(new ExpandAccessible(table_, row_));
         }
         return QAccessible::accessibleInterface(expand_);
     }
-    int childCount() const override {
-        return isValid() && isImageRow(table_->item(row_)) ? 1 : 0;
-    }
+    int childCount() const override { return isValid() && isImageRow(table_->item(row_)) ? 1 : 0; }
     int indexOfChild(const QAccessibleInterface* child) const override {
         return child && child == (expand_ ? QAccessible::accessibleInterface(expand_) : nullptr)
                    ? 0
@@ -91,7 +88,8 @@ class RowAccessible : public QAccessibleInterface {
         if (t == QAccessible::Description) {
             const KindLook look = kindLook(row.kind);
             const double now = table_->now ? table_->now() : 0;
-            return QStringLiteral("%1  ·  %2  ·  %3").arg(look.name, row.source, ageText(now, row.time));
+            return QStringLiteral("%1  ·  %2  ·  %3")
+                .arg(look.name, row.source, ageText(now, row.time));
         }
         return {};
     }
@@ -138,8 +136,8 @@ class ListAccessible : public QAccessibleWidget {
         if (index < 0 || index >= table()->count()) return nullptr;
         auto found = rows_.constFind(index);
         if (found == rows_.constEnd())
-            found = rows_.insert(index, QAccessible::registerAccessibleInterface(
-                                            new RowAccessible(table(), index)));
+            found = rows_.insert(
+                index, QAccessible::registerAccessibleInterface(new RowAccessible(table(), index)));
         return QAccessible::accessibleInterface(*found);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {

@@ -11,8 +11,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "app/reopen_port.h"
@@ -36,9 +36,9 @@ bool sendRaw(const QString& folder, const QByteArray& bytes) {
     const QByteArray path = QFile::encodeName(ReopenPort::socketPath(folder));
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                      ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) ==
-                          bytes.size();
+    const bool sent =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     ::close(fd);
     return sent;
 }
@@ -47,9 +47,9 @@ class ReopenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(QDir().mkpath(first.paths.runtimeDirectory()));
-        ASSERT_TRUE(QFile::setPermissions(first.paths.runtimeDirectory(),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner));
+        ASSERT_TRUE(QFile::setPermissions(
+            first.paths.runtimeDirectory(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     FakePlatform first;
     Tarnel running{first.services()};
@@ -70,8 +70,7 @@ TEST_F(ReopenTest, ASecondLaunchReopensTheRunningCopyAndLeaves) {
     Tarnel again(PlatformServices{second.pasteboards, second.workspace, second.settings,
                                   first.paths, second.instance, second.clock, second.timers,
                                   second.statusItem, second.hotKeys, second.keyObserver,
-                                  second.mouseObserver, second.syntheticKeys,
-                                  second.secureInput});
+                                  second.mouseObserver, second.syntheticKeys, second.secureInput});
     EXPECT_FALSE(again.applicationDidFinishLaunching());
     EXPECT_FALSE(second.statusItem.shown_);
 

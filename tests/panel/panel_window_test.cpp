@@ -109,8 +109,8 @@ TEST_F(WindowTest, TheFieldsContextMenuIsVietnamese) {
                             tarnel->search->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(tarnel->search, &event);
     QApplication::processEvents();
-    EXPECT_EQ(shown, (QStringList{"Hoàn tác", "Làm lại", "Cắt", "Sao chép", "Dán", "Xóa",
-                                  "Chọn tất cả"}));
+    EXPECT_EQ(shown,
+              (QStringList{"Hoàn tác", "Làm lại", "Cắt", "Sao chép", "Dán", "Xóa", "Chọn tất cả"}));
 
     std::unique_ptr<QMenu> menu(field()->makeContextMenu());
     QStringList enabled;
@@ -177,13 +177,20 @@ TEST(Header, ButtonsKeepTheirDesignWhileTitlesFitAndGrowLeftOtherwise) {
     };
     const Case cases[] = {
         {"fitting titles keep the design", 60, 140, 120, false, {permission, keys, save}},
-        {"fitting titles with the permission button", 60, 140, 120, true,
-         {permission, keys, save}},
-        {"a long save title pushes the row left", 60, 140, 160, false,
+        {"fitting titles with the permission button", 60, 140, 120, true, {permission, keys, save}},
+        {"a long save title pushes the row left",
+         60,
+         140,
+         160,
+         false,
          {permission, QRect(245, 14, 150, 29), QRect(403, 14, 178, 29)}},
-        {"both long, permission shown", 60, 170, 160, true,
-         {QRect(129 + 51, 14, 96, 29) /* pinned at the room's edge below */,
-          QRect(0, 0, 0, 0), QRect(0, 0, 0, 0)}},
+        {"both long, permission shown",
+         60,
+         170,
+         160,
+         true,
+         {QRect(129 + 51, 14, 96, 29) /* pinned at the room's edge below */, QRect(0, 0, 0, 0),
+          QRect(0, 0, 0, 0)}},
     };
     for (const Case& c : cases) {
         const QList<QRect> frames = headerFrames({{permission, c.permissionText, c.permissionShown},
@@ -213,8 +220,8 @@ TEST_F(WindowTest, HeaderButtonsShowTheirShortcutsWhole) {
     EXPECT_EQ(tarnel->keys->geometry(), designedKeys);
     EXPECT_EQ(tarnel->save->geometry(), designedSave);
 
-    tarnel->showKey = kLastShortcut;       // Ctrl+Alt+Shift+Z
-    tarnel->saveKey = kLastShortcut - 2;   // Ctrl+Alt+Shift+X
+    tarnel->showKey = kLastShortcut;      // Ctrl+Alt+Shift+Z
+    tarnel->saveKey = kLastShortcut - 2;  // Ctrl+Alt+Shift+X
     tarnel->refreshStatus();
     for (QPushButton* button : {tarnel->keys.data(), tarnel->save.data()}) {
         const auto* flat = static_cast<FlatButton*>(button);
@@ -269,7 +276,8 @@ TEST(Rows, NextAgeChange) {
         double next;
     };
     const Case cases[] = {{0, 60}, {59.5, 0.5}, {60, 60}, {61, 59}, {3599, 1}, {-10, 70}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(nextAgeChange(1000, {1000 - c.age}), c.next) << c.age;
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(nextAgeChange(1000, {1000 - c.age}), c.next) << c.age;
     EXPECT_DOUBLE_EQ(nextAgeChange(1000, {1000 - 30, 1000 - 75, 1000 - 119.5}), 0.5);
     EXPECT_LT(nextAgeChange(1000, {}), 0);
 }
@@ -387,7 +395,8 @@ TEST_F(WindowTest, RowsAreNamedForAssistiveTools) {
     EXPECT_EQ(names, (QStringList{"Ảnh chụp", "địa chỉ", "ghi chú", "Lịch họp thứ hai"}));
     EXPECT_TRUE(list->child(0)->state().selected);
     EXPECT_FALSE(list->child(1)->state().selected);
-    EXPECT_TRUE(list->child(1)->text(QAccessible::Description).startsWith(QStringLiteral("Văn bản")));
+    EXPECT_TRUE(
+        list->child(1)->text(QAccessible::Description).startsWith(QStringLiteral("Văn bản")));
 
     // The enlarge button painted on a picture row is named by its tooltip.
     ASSERT_EQ(list->child(0)->childCount(), 1);
