@@ -32,10 +32,16 @@ QRegion roundedShape(const QSize& size, int radius) {
 }
 
 void Shelf::setRounded(bool rounded) {
+    rounded_ = rounded;
     if (rounded)
         setMask(roundedShape(size(), kPanelRadius));
     else if (!mask().isEmpty())
         clearMask();
+}
+
+void Shelf::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (rounded_) setMask(roundedShape(size(), kPanelRadius));
 }
 
 bool Shelf::event(QEvent* event) {

@@ -37,6 +37,11 @@ class Shelf : public QWidget {
   protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A panel resized while cut (the viewer widens it) is cut again to its new outline.
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    bool rounded_ = false;
 };
 
 class Canvas : public QWidget {

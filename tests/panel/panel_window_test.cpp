@@ -246,6 +246,11 @@ TEST_F(WindowTest, WithoutACompositorThePanelIsCutToItsRoundedShape) {
     EXPECT_TRUE(shape.contains(QPoint(320, 250)));
     EXPECT_TRUE(shape.contains(QPoint(0, 250)));
     EXPECT_TRUE(shape.contains(QPoint(320, 0)));
+    // Widened (the viewer makes room for a picture), the panel is cut to its new outline.
+    tarnel->panel->setFixedSize(900, 500);
+    EXPECT_TRUE(tarnel->panel->mask().contains(QPoint(800, 250)));
+    EXPECT_FALSE(tarnel->panel->mask().contains(QPoint(898, 498)));
+    tarnel->panel->setFixedSize(kPanelWidth, kPanelHeight);
 
     tarnel->close();
     fake.workspace.setCompositing(true);
