@@ -14,10 +14,11 @@ from gi.repository import Gio, GLib  # noqa: E402
 
 # The accessibility bus of this session, asked of the session bus as the toolkit does: the
 # address an earlier session left on the X root window may be stale.
-_bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-os.environ["AT_SPI_BUS_ADDRESS"] = _bus.call_sync(
-    "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
-    GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+if not os.environ.get("AT_SPI_BUS_ADDRESS"):
+    _bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    os.environ["AT_SPI_BUS_ADDRESS"] = _bus.call_sync(
+        "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+        GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
 
 from gi.repository import Atspi  # noqa: E402
 

@@ -16,6 +16,15 @@ folder="$XDG_DATA_HOME/TarnelNative"
 eval "$(dbus-launch --sh-syntax)" || { fail "no session bus"; exit 1; }
 pids+=("$DBUS_SESSION_BUS_PID")
 export DBUS_SESSION_BUS_ADDRESS
+# The accessibility bus of this session, started before Tarnel: its launcher writes the address
+# on the X root window, where the toolkit looks first, replacing one an earlier session left.
+# The checker is given the same address.
+a11y_bus() { dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+  org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' '; }
+wait_for 20 a11y_bus || { fail "no accessibility bus"; exit 1; }
+a11y_address=$(a11y_bus)
+root_names_bus() { xprop -root AT_SPI_BUS | grep -qF "\"$a11y_address\""; }
+wait_for 20 root_names_bus || { fail "the accessibility bus is not on the root window"; exit 1; }
 
 mkdir -p "$folder" && chmod 700 "$folder"
 "$panel_fill" "$folder/memory.sqlite" "Lịch họp thứ Hai" "Ghi chú mua sắm" "https://example.vn/bang-gia" ||
@@ -25,7 +34,10 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$TARNEL_BINARY" >"$work/tarnel.log" 2>&1 &
 tarnel_pid=$!
 pids+=($tarnel_pid)
 held() { [ "$("$grab_client" key 65 v </dev/null)" = refused ]; }
-wait_for 40 held || { fail "Super+Shift+V never registered"; cat "$work/tarnel.log"; exit 1; }
+wait_for 40 held || {
+  fail "Super+Shift+V never registered"; cat "$work/tarnel.log"
+  xprop -root AT_SPI_BUS; kill -0 "$tarnel_pid" && echo "tarnel still running"
+  exit 1; }
 
 panel_window() { xdotool search --onlyvisible --name '^Tarnel$' 2>/dev/null | while read -r w; do
     xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 640x500' && echo "$w"
@@ -34,7 +46,7 @@ xdotool key --clearmodifiers super+shift+v
 wait_for 10 panel_window && pass "panel shown" || { fail "no panel"; exit 1; }
 
 # Debian's own Python, where python3-gi lives (a python3 earlier in PATH may lack it).
-seen() { /usr/bin/python3 "$tree" "$tarnel_pid" >"$work/tree.txt" 2>"$work/tree.err" && grep -qxF "$1" "$work/tree.txt"; }
+seen() { AT_SPI_BUS_ADDRESS=$a11y_address /usr/bin/python3 "$tree" "$tarnel_pid" >"$work/tree.txt" 2>"$work/tree.err" && grep -qxF "$1" "$work/tree.txt"; }
 for title in "Lịch họp thứ Hai" "Ghi chú mua sắm" "https://example.vn/bang-gia"; do
   wait_for 20 seen "item: $title" && pass "row '$title' is a list item named by its title" ||
     { fail "no list item '$title'"; cat "$work/tree.txt" "$work/tree.err"; }
