@@ -25,6 +25,10 @@ TARNEL_PACKAGES=(
   clang libclang-rt-14-dev
   # a GTK text editor with an Edit menu, for the selection copy's end-to-end test
   mousepad
+  # the accessibility check reads the panel through AT-SPI from Python
+  python3-gi gir1.2-atspi-2.0
+  # Vietnamese typing through a real input method (IBus with Unikey's Telex)
+  ibus ibus-unikey
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #pragma once
 // The application-wide key filter: every key pressed in one of Tarnel's own windows goes
-// through the controller's keyboard routing first, which may consume it.
+// through the controller's keyboard routing first, with the window it was sent to; the routing
+// takes only keys of the panel's own window (a pop-up menu over the panel keeps its keys).
 
 #include <QObject>
 

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <QWidget>
 
+#include "app/reopen_port.h"
 #include "app/tarnel.h"
 #include "panel/drawing.h"
 #include "platform/paths.h"
@@ -64,8 +66,16 @@ void excludeFromBackups(const QString& folder) {
 }  // namespace
 
 bool Tarnel::applicationDidFinishLaunching() {
-    // A second copy leaves at once, before it touches the tray, the settings or the store.
-    if (!sys.instance.acquire()) return false;
+    // A second copy leaves at once, before it touches the tray, the settings or the store;
+    // being started again is how the user reopens the running copy, so it is asked to.
+    if (!sys.instance.acquire()) {
+        ReopenPort::request(sys.paths.runtimeDirectory());
+        return false;
+    }
+    reopenPort = std::make_unique<ReopenPort>();
+    if (!reopenPort->listen(sys.paths.runtimeDirectory(),
+                            [this] { applicationShouldHandleReopen(hasVisibleWindows()); }))
+        reopenPort.reset();
 
     setStatusSymbol(QStringLiteral("square.stack.3d.up"), QStringLiteral("Tarnel"));
     sys.statusItem.setToolTip(QStringLiteral("Tarnel"));
@@ -103,6 +113,10 @@ bool Tarnel::ready() {
     excludeFromBackups(folder);
     store = Memory::initAt(QDir(folder).filePath(QLatin1String(kDatabaseFile)));
     return store != nullptr;
+}
+
+bool Tarnel::hasVisibleWindows() const {
+    return panelVisible() || (sheet && sheet->isVisible());
 }
 
 bool Tarnel::applicationShouldHandleReopen(bool hasVisibleWindows) {

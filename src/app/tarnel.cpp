@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/reopen_port.h"
 #include "panel/shelf.h"
 
 Tarnel::Tarnel(PlatformServices platform) : sys(platform) {}

@@ -39,6 +39,8 @@ class AccessibleElement;
 class Accessibility;
 
 class QLabel;
+class QWindow;
+class ReopenPort;
 class QLineEdit;
 class QPushButton;
 class QCheckBox;
@@ -106,6 +108,8 @@ class Tarnel {
     bool ready();
     // Reopening the application with no visible window shows the panel. Always false.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // True while a window of ours (the panel or its dialog) is on screen.
+    bool hasVisibleWindows() const;
     void quit();
     // A pressed hot key: kEventHandled, or kEventNotHandled for a foreign signature or id.
     int hotKeyHandler(HotKeyId key);
@@ -142,8 +146,9 @@ class Tarnel {
     void star();
     void deleteItem();
     void tab(qint64 filter);
-    // The application-wide key filter: true when the key was consumed.
-    bool route(QKeyEvent* event);
+    // The application-wide key filter for a key sent to `window`: true when the key was
+    // consumed. Only keys of the panel's own window are the panel's.
+    bool route(QKeyEvent* event, QWindow* window);
     bool panelVisible() const;
     // Copies the selected item back (and pastes it when `paste` and the setting allow).
     void use(bool paste);
@@ -154,6 +159,8 @@ class Tarnel {
     void searchChanged();
     // Selects one row and scrolls it into view; an index outside the list is ignored.
     void selectIndex(qint64 index);
+    // Repaints the listed rows' ages now and whenever one of them changes next.
+    void refreshAges();
     // The dialog attached to the panel (the shortcuts dialog), null when none.
     QPointer<QWidget> sheet;
 
@@ -262,6 +269,9 @@ class Tarnel {
     TimerId maintenance = 0;
     std::optional<RunningApplication> target;
     std::shared_ptr<AccessibleElement> focus;
+    QString statusToolTip;      // the tray tooltip `configure` set, restored after a flash
+    TimerId ageTimer = 0;       // repaints the rows when an age text changes
+    std::unique_ptr<ReopenPort> reopenPort;  // a second launch asks this copy to reopen
     bool hotShow = false;
     bool hotSave = false;
     bool hotSelection = false;

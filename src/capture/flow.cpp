@@ -92,7 +92,8 @@ void Tarnel::feedback(const std::optional<QString>& message, bool manual) {
     flash = sys.timers.start(kFlashMs, false, 0, [this] {
         flash = 0;
         setStatusSymbol(QStringLiteral("square.stack.3d.up"), QStringLiteral("Tarnel"));
-        sys.statusItem.setToolTip(QStringLiteral("Tarnel"));
+        sys.statusItem.setToolTip(statusToolTip.isEmpty() ? QStringLiteral("Tarnel")
+                                                          : statusToolTip);
     });
 }
 

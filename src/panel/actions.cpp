@@ -13,6 +13,7 @@
 #include "app/tarnel.h"
 #include "panel/controls.h"
 #include "panel/drawing.h"
+#include "panel/header.h"
 #include "panel/history_table.h"
 #include "panel/shelf.h"
 #include "platform/accessibility.h"
@@ -138,6 +139,8 @@ void Tarnel::refreshStatus() {
                           : QStringLiteral("Phím tắt…"));
     save->setText(hotSave ? QStringLiteral("＋ Lưu    ") + shortcutLabel(saveKey)
                           : QStringLiteral("＋ Lưu clipboard"));
+    layOutHeader(static_cast<FlatButton*>(permissionButton.data()),
+                 static_cast<FlatButton*>(keys.data()), static_cast<FlatButton*>(save.data()));
     QPalette palette = hint->palette();
     palette.setColor(QPalette::WindowText, mutedColor());
     hint->setPalette(palette);

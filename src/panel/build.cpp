@@ -7,9 +7,11 @@
 #include "panel/drawing.h"
 #include "panel/history_table.h"
 #include "panel/keyboard.h"
+#include "panel/search_field.h"
 #include "panel/shelf.h"
 #include "platform/clock.h"
 #include "platform/key_names.h"
+#include "platform/pasteboard.h"
 #include "platform/settings.h"
 
 namespace {
@@ -20,8 +22,11 @@ QColor withAlpha(const QColor& color, qreal alpha) {
     return c;
 }
 
-QLineEdit* makeSearchField(QWidget* parent) {
-    auto* field = new QLineEdit(parent);
+// Pasted text is read up to this many bytes, as every text is.
+constexpr qint64 kPasteLimit = 1 << 20;
+
+SearchField* makeSearchField(QWidget* parent) {
+    auto* field = new SearchField(parent);
     field->setGeometry(59, 67, 415, 25);
     field->setFrame(false);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -78,7 +83,16 @@ void Tarnel::build() {
     button->setToolTip(QStringLiteral("Tùy chọn"));
     button->setAccessibleName(QStringLiteral("Tùy chọn"));
 
-    search = makeSearchField(canvas);
+    SearchField* field = makeSearchField(canvas);
+    field->clipboardText = [this] {
+        return sys.pasteboards.general().string(QString::fromLatin1(NSPasteboardTypeString),
+                                                kPasteLimit);
+    };
+    field->clipboardHasText = [this] {
+        return sys.pasteboards.general().types().contains(
+            QString::fromLatin1(NSPasteboardTypeString));
+    };
+    search = field;
     QObject::connect(search, &QLineEdit::textEdited, search, [this] { searchChanged(); });
     new PreeditWatch(search);
 
@@ -120,6 +134,12 @@ void Tarnel::build() {
     };
     list->doubleClick = [this](int) { doubleClick(); };
     list->now = [this] { return sys.clock.now(); };
+    // Keys typed while the list has the focus reach the input method too; what it composes
+    // goes on in the search field, where typing from the list lands.
+    list->inputMethodTarget = [this]() -> QWidget* {
+        if (search && !search->hasFocus()) search->setFocus(Qt::OtherFocusReason);
+        return search;
+    };
     table = list;
 
     Label* label = makeLabel(canvas, QString(), Qt::white, QRect(25, 262, 590, 31), 20);

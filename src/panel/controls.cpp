@@ -1,5 +1,6 @@
 #include "panel/controls.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -46,6 +47,41 @@ void FlatButton::setSymbol(const QString& name, const QColor& color, qreal point
     update();
 }
 
+namespace {
+
+// The title as drawn: the full-width plus of the save button is missing from the usual Latin
+// fonts; the plain plus draws in its place instead of an empty box.
+QString drawnTitle(const QString& text, const QFontMetricsF& metrics) {
+    QString shown = text;
+    if (shown.contains(QChar(0xFF0B)) && !metrics.inFontUcs4(0xFF0B))
+        shown.replace(QChar(0xFF0B), QLatin1Char('+'));
+    return shown;
+}
+
+}  // namespace
+
+qreal FlatButton::contentWidth() const {
+    const QFontMetricsF metrics(font());
+    const QString shown = drawnTitle(text(), metrics);
+    const qreal textWidth = shown.isEmpty() ? 0 : metrics.horizontalAdvance(shown);
+    qreal imageWidth = 0;
+    if (!image_.isNull())
+        imageWidth = image_.deviceIndependentSize().width();
+    else if (!symbol_.isEmpty())
+        imageWidth = symbolSize_ * 1.2;
+    return textWidth + imageWidth + (textWidth > 0 && imageWidth > 0 ? 5 : 0);
+}
+
+bool FlatButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange) {
+        if (text().isEmpty() && (accessibleName().isEmpty() || namedByTip_)) {
+            setAccessibleName(toolTip());
+            namedByTip_ = true;
+        }
+    }
+    return QPushButton::event(event);
+}
+
 void FlatButton::paintEvent(QPaintEvent*) {
     if (image_.isNull() && !symbol_.isEmpty())
         image_ = symbolImage(symbol_, symbolColor_, symbolSize_);
@@ -56,11 +92,7 @@ void FlatButton::paintEvent(QPaintEvent*) {
     if (isDown()) fillRounded(p, QColor(255, 255, 255, 20), box, 9);
 
     const QFontMetricsF metrics(font());
-    // The full-width plus of the save button is missing from the usual Latin fonts; the
-    // plain plus draws in its place instead of an empty box.
-    QString shown = text();
-    if (shown.contains(QChar(0xFF0B)) && !metrics.inFontUcs4(0xFF0B))
-        shown.replace(QChar(0xFF0B), QLatin1Char('+'));
+    const QString shown = drawnTitle(text(), metrics);
     const QString title = metrics.elidedText(shown, Qt::ElideRight, box.width() - 8);
     const qreal textWidth = title.isEmpty() ? 0 : metrics.horizontalAdvance(title);
     QSizeF imageSize;

@@ -33,9 +33,14 @@ class FlatButton : public QPushButton {
     void setSymbol(const QString& name, const QColor& color, qreal pointSize);
     QColor tint() const { return tint_; }
     QColor background() const { return background_; }
+    // The width the title and image take when drawn whole.
+    qreal contentWidth() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // A button showing no title is named by its tooltip for assistive tools, unless it was
+    // given a name of its own.
+    bool event(QEvent* event) override;
 
   private:
     QColor tint_;
@@ -44,6 +49,7 @@ class FlatButton : public QPushButton {
     QString symbol_;
     QColor symbolColor_;
     qreal symbolSize_ = 0;
+    bool namedByTip_ = false;
 };
 
 // A label child of `parent` with that text, frame, colour and size (medium weight).

@@ -1,6 +1,9 @@
 #include "panel/history_table.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +13,7 @@
 #include <cmath>
 
 #include "panel/drawing.h"
+#include "panel/list_accessible.h"
 #include "platform/key_names.h"
 
 namespace {
@@ -36,6 +40,17 @@ QString ageText(double now, double time) {
     if (d < 3600) return QStringLiteral("%1 phút").arg(d / 60);
     if (d < 86400) return QStringLiteral("%1 giờ").arg(d / 3600);
     return QStringLiteral("%1 ngày").arg(d / 86400);
+}
+
+double nextAgeChange(double now, const QList<double>& times) {
+    double next = -1;
+    for (double time : times) {
+        const double age = now - time;
+        // A time in the future reads "Vừa xong" until it is a minute old.
+        const double wait = age < 0 ? 60 - age : 60 - std::fmod(age, 60);
+        if (next < 0 || wait < next) next = wait;
+    }
+    return next;
 }
 
 KindLook kindLook(int kind) {
@@ -105,11 +120,37 @@ HistoryTable::HistoryTable(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::ClickFocus);
+    // A click selects a row but leaves the typing focus in the search field: an input method
+    // (IBus, Fcitx) starts its composition over when the focus moves, so a first key typed in
+    // the list and handed on to the field would lose the word it begins ("dd" → "đ" in Telex).
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(kRowHeight / 2);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    static const bool described = (QAccessible::installFactory(historyTableAccessible), true);
+    (void)described;
+}
+
+QRect HistoryTable::rowRect(int row) const {
+    const QPoint origin = viewport()->mapToGlobal(QPoint(0, 0));
+    return QRect(origin.x(), origin.y() + row * kRowHeight - verticalScrollBar()->value(),
+                 viewport()->width(), kRowHeight);
+}
+
+QVariant HistoryTable::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImEnabled) return bool(inputMethodTarget);
+    return QAbstractScrollArea::inputMethodQuery(query);
+}
+
+void HistoryTable::inputMethodEvent(QInputMethodEvent* event) {
+    QWidget* target = inputMethodTarget ? inputMethodTarget() : nullptr;
+    if (!target || target == this) {
+        QAbstractScrollArea::inputMethodEvent(event);
+        return;
+    }
+    QApplication::sendEvent(target, event);
 }
 
 int HistoryTable::count() const {
@@ -121,6 +162,10 @@ void HistoryTable::reloadData() {
     if (hovered_ >= count()) hovered_ = -1;
     updateRange();
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
 }
 
 void HistoryTable::reloadRow(int row) {
@@ -148,6 +193,16 @@ void HistoryTable::selectRow(int row) {
     selected_ = row;
     reloadRow(previous);
     reloadRow(row);
+    if (row >= 0 && QAccessible::isActive()) {
+        QAccessibleEvent selection(this, QAccessible::Selection);
+        selection.setChild(row);
+        QAccessible::updateAccessibility(&selection);
+        if (hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(row);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
     if (selectionDidChange) selectionDidChange();
 }
 

@@ -21,6 +21,10 @@ inline constexpr int kRowHeight = 56;
 // then whole minutes ("%d phút"), hours ("%d giờ") or days ("%d ngày"), cut down.
 QString ageText(double now, double time);
 
+// Seconds from `now` until the age text of one of `times` changes next (ages move on whole
+// minutes of each item's own age); negative when there are no times.
+double nextAgeChange(double now, const QList<double>& times);
+
 // The look of a kind (1 text, 2 link, 3 image, 4 files): its name in a row, symbol and
 // colour. `valid` is false for any other kind; such a row draws nothing.
 struct KindLook {
@@ -65,6 +69,10 @@ class HistoryTable : public QAbstractScrollArea {
     void reloadRow(int row);
 
     int count() const;
+    // The row at an index in 0 … count() − 1.
+    const ItemRow& item(int row) const { return rows_->at(row); }
+    // A row's rectangle in screen coordinates (as assistive tools take it).
+    QRect rowRect(int row) const;
     // The selected row, -1 when none.
     int selectedRow() const { return selected_; }
     // Selects exactly `row` (-1 clears); reports a change through selectionDidChange.
@@ -83,6 +91,11 @@ class HistoryTable : public QAbstractScrollArea {
     std::function<void(int row)> openRow;  // the enlarge button of a picture row
     std::function<QImage(const ItemRow&)> tiny;
     std::function<double()> now;
+    // Where the input method's work goes while the list has the focus (the search field); the
+    // list takes the input method only while this is set.
+    std::function<QWidget*()> inputMethodTarget;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,6 +106,7 @@ class HistoryTable : public QAbstractScrollArea {
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
   private:
     void updateRange();

@@ -8,10 +8,14 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWindow>
 
 #include "app/tarnel.h"
 #include "panel/history_table.h"
+#include "panel/search_field.h"
 #include "panel/shelf.h"
+#include "platform/key_codes.h"
+#include "platform/key_event.h"
 
 PreeditWatch::PreeditWatch(QLineEdit* field) : QObject(field) {
     field->installEventFilter(this);
@@ -30,17 +34,33 @@ bool PreeditWatch::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-bool Tarnel::route(QKeyEvent* event) {
+namespace {
+
+// The key of a command with Ctrl, by the key pressed rather than the character it types: the
+// letter keys come from the platform's key code of the event; other keys, and events made by
+// the program (which carry no native code), keep the toolkit's key.
+int commandKey(const QKeyEvent* event) {
+    const char letter = letterForKeyCode(
+        keyCodeOfKeyEvent(event->nativeScanCode(), event->nativeVirtualKey()));
+    return letter ? Qt::Key_A + (letter - 'A') : event->key();
+}
+
+}  // namespace
+
+bool Tarnel::route(QKeyEvent* event, QWindow* window) {
     if (!panel || !search || sheet || !panel->isActiveWindow()) return false;
+    // A pop-up menu over the panel (the field's menu, the tray menu, the options menu) keeps
+    // its own keys, although the panel stays the active window meanwhile.
+    if (!window || window != panel->windowHandle()) return false;
     if (QApplication::activeWindow() != panel) return false;
     // The gallery, once it exists, takes every key here.
     if (gallery) return false;
     if (PreeditWatch::composing(search)) return false;
     if (navigateList(event)) return true;
 
-    const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool ctrl = mods & Qt::ControlModifier;
+    const int key = ctrl ? commandKey(event) : event->key();
 
     // A picture row opens large on Ctrl+Y, or on Space while nothing is searched.
     const std::optional<ItemRow> r = hovered ? hovered : selected();
@@ -88,7 +108,7 @@ bool Tarnel::route(QKeyEvent* event) {
                 return true;
             case Qt::Key_V:
                 // Only into the field being edited; from the list it does nothing.
-                if (search->hasFocus()) search->paste();
+                if (search->hasFocus()) static_cast<SearchField*>(search.data())->pasteText();
                 return true;
             case Qt::Key_A:
                 search->setFocus(Qt::ShortcutFocusReason);

@@ -92,4 +92,5 @@ void Tarnel::reload() {
 
     state->setText(QStringLiteral("%1 mục").arg(rows.size()));
     selectionChanged();
+    refreshAges();
 }

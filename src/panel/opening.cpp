@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <cmath>
 
 #include "app/tarnel.h"
 #include "capture/capture.h"
@@ -53,10 +54,17 @@ void Tarnel::show() {
     sys.timers.cancel(resignCheck);
     resignCheck = 0;
 
+    // Opened again while shown, the panel is itself the window in front: the application the
+    // user came from, and the field a paste goes into, stay those of the first opening.
+    const bool shown = panelVisible();
+    const std::optional<RunningApplication> shownTarget = target;
+    const std::shared_ptr<AccessibleElement> shownFocus = focus;
+
     // The paste target is whatever was in front before the panel takes the focus.
     target = sys.workspace.frontmostApplication();
     if (target && target->bundleIdentifier == sys.workspace.currentApplication().bundleIdentifier)
         target.reset();
+    if (shown) target = shownTarget;
     const QString targetBundle = target ? target->bundleIdentifier : QString();
     const QStringList excluded = sys.settings.stringList(QString::fromLatin1(defaults::excluded));
     const bool targetExcluded = isExcludedApp(targetBundle, excluded);
@@ -66,8 +74,12 @@ void Tarnel::show() {
         sys.settings.boolean(QString::fromLatin1(defaults::paste), false))
         focus = focusedEditableElement(sys, target->processIdentifier);
 
+    if (shown) focus = shownFocus;
+
     ready();
     if (!panel) build();
+    // Without a compositing manager the translucent corners would show black.
+    panel->setRounded(!sys.workspace.hasCompositingManager());
     resetViewer();
     liveThumb = QImage();
 
@@ -122,6 +134,7 @@ void Tarnel::show() {
 
     loadLiveThumb();
     indexNext();
+    refreshAges();
 
     // At most one notice, the most important first.
     const bool browserExcluded = isBrowser(targetBundle) && targetExcluded;
@@ -140,6 +153,23 @@ void Tarnel::show() {
     else if (!listener && storedShortcut(sys.settings, QString::fromLatin1(defaults::saveKey),
                                          kDefaultSaveShortcut) == kSharedCopyShortcut)
         notify(keyNames(QStringLiteral("⌘C chờ quyền Giám sát đầu vào · dùng ⌃⌥C")));
+}
+
+void Tarnel::refreshAges() {
+    sys.timers.cancel(ageTimer);
+    ageTimer = 0;
+    if (!panelVisible() || !table) return;
+    // Ages are drawn from the clock when a row paints; one repaint of every row keeps an
+    // older item from reading younger than a newer one.
+    table->viewport()->update();
+    QList<double> times;
+    for (const ItemRow& row : rows) times.append(row.time);
+    const double wait = nextAgeChange(sys.clock.now(), times);
+    if (wait < 0) return;
+    ageTimer = sys.timers.start(qint64(std::ceil(wait * 1000)), false, 0, [this] {
+        ageTimer = 0;
+        refreshAges();
+    });
 }
 
 void Tarnel::toggle() {
@@ -196,6 +226,8 @@ void Tarnel::clearPanel() {
     reset = 0;
     sys.timers.cancel(resignCheck);
     resignCheck = 0;
+    sys.timers.cancel(ageTimer);
+    ageTimer = 0;
     sys.timers.cancel(unload);
     if (store) store->releaseCache();
     unload = sys.timers.start(kUnloadMs, false, 0, [this] {

@@ -1,5 +1,6 @@
 #include "panel/shelf.h"
 
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,31 @@ Shelf::Shelf(QWidget* parent)
     setWindowTitle(QStringLiteral("Tarnel"));
     setFixedSize(kPanelWidth, kPanelHeight);
     setMouseTracking(true);
+}
+
+QRegion roundedShape(const QSize& size, int radius) {
+    QBitmap bits(size);
+    bits.fill(Qt::color0);
+    QPainter p(&bits);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::color1);
+    // Without antialiasing the outline is the set of pixels whose centres the body covers.
+    p.drawRoundedRect(QRectF(0, 0, size.width(), size.height()), radius, radius);
+    p.end();
+    return QRegion(bits);
+}
+
+void Shelf::setRounded(bool rounded) {
+    rounded_ = rounded;
+    if (rounded)
+        setMask(roundedShape(size(), kPanelRadius));
+    else if (!mask().isEmpty())
+        clearMask();
+}
+
+void Shelf::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (rounded_) setMask(roundedShape(size(), kPanelRadius));
 }
 
 bool Shelf::event(QEvent* event) {
@@ -67,7 +93,8 @@ void paintCanvas(QPainter& p) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath body;
-    body.addRoundedRect(QRectF(0.6, 0.6, kPanelWidth - 1.2, kPanelHeight - 1.2), 21, 21);
+    body.addRoundedRect(QRectF(0.6, 0.6, kPanelWidth - 1.2, kPanelHeight - 1.2), kPanelRadius,
+                        kPanelRadius);
     p.fillPath(body, hexColor(0x101323));
     p.setClipPath(body);
 

@@ -7,12 +7,18 @@
 // controller decides whether it hides. A close sent while the application quits is always
 // accepted, since one refused window cancels the quit.
 
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 
 // Size of the panel and of its canvas, in pixels.
 inline constexpr int kPanelWidth = 640;
 inline constexpr int kPanelHeight = 500;
+// Corner radius of the panel's body.
+inline constexpr int kPanelRadius = 21;
+
+// The rounded outline of a window of that size, as a shape for the window system.
+QRegion roundedShape(const QSize& size, int radius);
 
 class Shelf : public QWidget {
     Q_OBJECT
@@ -24,9 +30,18 @@ class Shelf : public QWidget {
     // Called when the window manager asks to close the panel; true when the controller hid it.
     std::function<bool()> closeRequested;
 
+    // Cuts the window to the body's rounded outline (for desktops without a compositing
+    // manager, where the translucent corners would show black), or keeps it whole.
+    void setRounded(bool rounded);
+
   protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A panel resized while cut (the viewer widens it) is cut again to its new outline.
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    bool rounded_ = false;
 };
 
 class Canvas : public QWidget {

@@ -40,4 +40,8 @@ class Workspace {
     // (the active window moves to a different application). One handler; an empty function
     // removes it.
     virtual void setActivationHandler(std::function<void()> handler) = 0;
+
+    // True when a compositing manager draws the screen, so windows can be translucent; without
+    // one, translucent pixels show black. True when the desktop does not say.
+    virtual bool hasCompositingManager() { return true; }
 };

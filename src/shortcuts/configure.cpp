@@ -50,8 +50,9 @@ void Tarnel::configure() {
     sys.settings.setBoolean(defaults::commandCActive, listener);
 
     const QString none = QStringLiteral("—");
-    sys.statusItem.setToolTip(
+    statusToolTip =
         QStringLiteral("Tarnel   •   Mở %1   •   Lưu %2")
-            .arg(hotShow ? shortcutLabel(showKey) : none, hotSave ? shortcutLabel(saveKey) : none));
+            .arg(hotShow ? shortcutLabel(showKey) : none, hotSave ? shortcutLabel(saveKey) : none);
+    sys.statusItem.setToolTip(statusToolTip);
     refreshStatus();
 }

@@ -2,7 +2,9 @@
 # The history panel on the virtual display, driven only from outside: with three items saved,
 # Super+Shift+V shows the panel, typing "lich" leaves the one item titled "Lịch…", Return
 # puts it on the clipboard and hides the panel, Esc hides it, and the panel's window is gone
-# some seconds after hiding, and Ctrl+Q in the panel quits.
+# some seconds after hiding, and Ctrl+Q in the panel quits. Without a compositing manager the
+# panel's corners show what lies behind it; a middle click in the search field pastes nothing
+# (the primary selection is not read); launching Tarnel again reopens the panel.
 #   panel_e2e.sh GRAB_CLIENT PANEL_FILL
 # With TARNEL_PANEL_SHOT set, the screenshot of the open panel is also copied there.
 set -u
@@ -29,6 +31,8 @@ pixel() { import -silent -window root -crop "1x1+$1+$2" -depth 8 -format '%[hex:
 uniform() { [ "$(import -silent -window root -crop "$1x$2+$3+$4" -format %k info:- 2>/dev/null)" = 1 ]; }
 
 # ---------------------------------------------------------------------------------------
+# A root colour of its own, so that the panel's corners can be told from black.
+xsetroot -solid '#3a6ea5'
 # Three saved items, then an xterm in front, then Tarnel.
 mkdir -p "$folder" && chmod 700 "$folder"
 "$panel_fill" "$folder/memory.sqlite" "Lịch họp thứ Hai" "Ghi chú mua sắm" "Địa chỉ giao hàng" ||
@@ -68,13 +72,26 @@ import -silent -window root "$work/panel.png"
 [ "$(pixel $((X + 632)) $((Y + 300)))" = 101323 ] && pass "panel background drawn" ||
   fail "background pixel $(pixel $((X + 632)) $((Y + 300)))"
 
-# The age text of the second and third rows (clear of the background's glows).
+# openbox composites nothing: the corners show what lies behind, as just outside the panel.
+corner=$(pixel $((X + 1)) $((Y + 1)))
+outside=$(pixel $((X - 2)) $((Y + 1)))
+[ "$corner" != 000000 ] && [ "$corner" = "$outside" ] &&
+  pass "rounded corners without a compositor" || fail "corner $corner, outside $outside"
+
+# The age text of the first three rows (clear of the background's glows).
+row1() { uniform 50 18 $((X + 556)) $((Y + 157 + 20)); }
 row2() { uniform 50 18 $((X + 556)) $((Y + 157 + 56 + 20)); }
 row3() { uniform 50 18 $((X + 556)) $((Y + 157 + 112 + 20)); }
 ! row2 && ! row3 && pass "three rows drawn" || fail "rows missing before the search"
 
+# The primary selection holds text; a middle click in the search field leaves the field empty.
+printf 'zz' | xclip -quiet -selection primary >/dev/null 2>&1 &
+pids+=($!)
+primary_held() { [ "$(timeout 2 xclip -o -selection primary 2>/dev/null)" = zz ]; }
+wait_for 10 primary_held || fail "xclip did not take the primary selection"
+xdotool mousemove $((X + 250)) $((Y + 79)) click 2
 xdotool type --delay 60 lich
-one_row() { row2 && row3; }
+one_row() { ! row1 && row2 && row3; }
 wait_for 10 one_row &&
   pass "typing lich leaves one row" || fail "more than one row after typing lich"
 
@@ -95,6 +112,13 @@ panel_exists && pass "views kept right after hiding" || fail "views gone at once
 panel_gone() { ! panel_exists; }
 wait_for 20 panel_gone &&
   pass "panel window released after hiding" || fail "panel window still exists"
+
+# ---------------------------------------------------------------------------------------
+# Launching Tarnel again reopens the running copy's panel, and the second copy leaves.
+"$TARNEL_BINARY" >"$work/second.log" 2>&1 && pass "a second launch exits at once" ||
+  fail "second launch ended with $?"
+wait_for 10 panel_window && pass "a second launch reopens the panel" ||
+  fail "no panel after a second launch"
 
 # ---------------------------------------------------------------------------------------
 # Ctrl+Q in the open panel ends the application; the panel must not hold up the quit.

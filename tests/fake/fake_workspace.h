@@ -21,6 +21,8 @@ class FakeWorkspace : public Workspace {
     void setCanOpenSettings(bool can) { canOpen_ = can; }
     const QStringList& openedAddresses() const { return opened_; }
     bool hasActivationHandler() const { return bool(handler_); }
+    // Whether a compositing manager runs (true unless set).
+    void setCompositing(bool on) { compositing_ = on; }
 
     std::optional<RunningApplication> frontmostApplication() override { return front_; }
     RunningApplication currentApplication() override { return self_; }
@@ -32,6 +34,7 @@ class FakeWorkspace : public Workspace {
     void setActivationHandler(std::function<void()> handler) override {
         handler_ = std::move(handler);
     }
+    bool hasCompositingManager() override { return compositing_; }
 
     RunningApplication self_{4242, kOwnBundleIdentifier, QStringLiteral("Tarnel")};
 
@@ -39,6 +42,7 @@ class FakeWorkspace : public Workspace {
     std::optional<RunningApplication> front_;
     QSet<qint64> terminated_;
     bool canOpen_ = true;
+    bool compositing_ = true;
     QStringList opened_;
     std::function<void()> handler_;
 };

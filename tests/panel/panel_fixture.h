@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 #include "fake/fake_platform.h"
 #include "panel/drawing.h"
@@ -60,7 +61,7 @@ class PanelTest : public ::testing::Test {
     bool press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {},
                bool repeat = false) {
         QKeyEvent event(QEvent::KeyPress, key, mods, text, repeat);
-        return tarnel->route(&event);
+        return tarnel->route(&event, tarnel->panel ? tarnel->panel->windowHandle() : nullptr);
     }
 
     QStringList titles() const {

@@ -125,7 +125,8 @@ TEST_F(KeyboardTest, CtrlKeysPinDeleteAndCopy) {
 }
 
 TEST_F(KeyboardTest, CtrlVPastesOnlyIntoTheFieldBeingEditedAndCtrlASelectsItsText) {
-    QGuiApplication::clipboard()->setText(QStringLiteral("chú"));
+    fake.pasteboards.fakeGeneral().setItem(
+        {{QString::fromLatin1(NSPasteboardTypeString), QStringLiteral("chú").toUtf8()}});
     tarnel->table->setFocus();
     ASSERT_FALSE(tarnel->search->hasFocus());
     EXPECT_TRUE(press(Qt::Key_V, Qt::ControlModifier));

@@ -29,6 +29,8 @@ class X11Workspace : public Workspace {
     bool isTerminated(qint64 pid) override;
     bool openSettingsAddress(const QString& address) override;
     void setActivationHandler(std::function<void()> handler) override;
+    // The owner of _NET_WM_CM_Sn for our screen (x11_compositing.cpp).
+    bool hasCompositingManager() override;
 
     // The application of one window (exposed for tests); std::nullopt when unidentifiable.
     std::optional<RunningApplication> applicationOf(quint32 window);
