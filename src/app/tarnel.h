@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/hot_keys.h"
 #include "platform/workspace.h"
+#include "ocr/indexing.h"
 #include "store/memory.h"
 
 class Pasteboards;
@@ -158,6 +159,10 @@ class Tarnel {
     void loadLiveThumb();
     void doubleClick();
 
+    // --- Text recognition (src/ocr) ---
+    // Stores a run's words (nullopt: the run failed) for picture `id` and goes on to the next.
+    void finishReading(qint64 id, const std::optional<QString>& text);
+
     // --- State: the controller's instance variables ---
     std::unique_ptr<Memory> store;
     QPointer<Shelf> panel;
@@ -222,6 +227,7 @@ class Tarnel {
     HotKeyRef showRef = 0;
     HotKeyRef saveRef = 0;
     HotKeyRef selectionRef = 0;
+    OcrIndexing indexing;  // the pictures' recognition runs
 
   private:
     PlatformServices sys;
