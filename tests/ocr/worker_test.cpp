@@ -71,21 +71,20 @@ TEST(RecognizedText, StopsGrowingAfterTheLineThatFillsIt) {
     EXPECT_TRUE(text.endsWith(u' '));
 }
 
-TEST(RecognitionWorker, VietnameseWordsAreFoundByTheFoldedSearch) {
+// Recognition itself, in this process: free of the worker's time limits, so a busy machine
+// cannot make these fail.
+TEST(RecognizeLines, VietnameseWordsAreFoundByTheFoldedSearch) {
     const QByteArray picture = textPicture({QStringLiteral("Hóa đơn tháng Mười Hai")});
-    for (const char* mode : {"--ocr", "--fast"}) {
-        const WorkerRun run = runWorker({QString::fromLatin1(mode)}, picture);
-        ASSERT_TRUE(run.exited) << mode;
-        EXPECT_EQ(run.status, 0) << mode;
-        const QString words = searchKey(QString::fromUtf8(run.output));
-        EXPECT_TRUE(words.contains(QStringLiteral("hoa don"))) << mode << ": " << words.toStdString();
-        EXPECT_TRUE(words.contains(QStringLiteral("thang muoi hai"))) << mode;
-        EXPECT_TRUE(run.output.endsWith(' ')) << mode;
-        EXPECT_FALSE(run.output.endsWith('\n')) << mode;
+    for (const bool fast : {false, true}) {
+        const std::optional<QStringList> lines = recognizeLines(picture, fast);
+        ASSERT_TRUE(lines.has_value()) << fast;
+        const QString words = searchKey(recognizedText(*lines));
+        EXPECT_TRUE(words.contains(QStringLiteral("hoa don"))) << fast << ": " << words.toStdString();
+        EXPECT_TRUE(words.contains(QStringLiteral("thang muoi hai"))) << fast;
     }
 }
 
-TEST(RecognitionWorker, NoTextAndCredentialsGiveEmptyOutput) {
+TEST(RecognizeLines, NoTextAndCredentialsGiveNoWords) {
     const struct {
         const char* name;
         QByteArray picture;
@@ -95,27 +94,13 @@ TEST(RecognitionWorker, NoTextAndCredentialsGiveEmptyOutput) {
                                     QStringLiteral("password: Tarnel2024")})},
     };
     for (const auto& c : cases) {
-        const WorkerRun run = runWorker({QStringLiteral("--ocr")}, c.picture);
-        ASSERT_TRUE(run.exited) << c.name;
-        EXPECT_EQ(run.status, 0) << c.name;
-        EXPECT_EQ(run.output, QByteArray()) << c.name;
+        const std::optional<QStringList> lines = recognizeLines(c.picture, false);
+        ASSERT_TRUE(lines.has_value()) << c.name;
+        EXPECT_EQ(recognizedText(*lines), QString()) << c.name;
     }
 }
 
-TEST(RecognitionWorker, InputOfSixteenMebibytesIsReadAndOneByteMoreRefused) {
-    const QByteArray picture = textPicture({QStringLiteral("Xin chào Tarnel")});
-    const WorkerRun whole = runWorker({QStringLiteral("--fast")}, paddedTo(picture, 16'777'216));
-    ASSERT_TRUE(whole.exited);
-    EXPECT_EQ(whole.status, 0);
-    EXPECT_TRUE(searchKey(QString::fromUtf8(whole.output)).contains(QStringLiteral("xin chao")));
-
-    const WorkerRun over = runWorker({QStringLiteral("--fast")}, paddedTo(picture, 16'777'217));
-    ASSERT_TRUE(over.exited);
-    EXPECT_EQ(over.status, 1);
-    EXPECT_EQ(over.output, QByteArray());
-}
-
-TEST(RecognitionWorker, RefusedInputExitsWithOneAndNoOutput) {
+TEST(RecognizeLines, RefusesWhatIsNotAPictureItMayDecode) {
     // One pixel over the bound; only the header is read before the refusal.
     QImage huge(8000, 5001, QImage::Format_Mono);
     huge.fill(0);
@@ -123,6 +108,7 @@ TEST(RecognitionWorker, RefusedInputExitsWithOneAndNoOutput) {
     QBuffer buffer(&hugePng);
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(huge.save(&buffer, "PNG"));
+    const QByteArray picture = textPicture({QStringLiteral("Hóa đơn")});
 
     const struct {
         const char* name;
@@ -130,8 +116,44 @@ TEST(RecognitionWorker, RefusedInputExitsWithOneAndNoOutput) {
     } cases[] = {
         {"empty input", QByteArray()},
         {"not a picture", QByteArray("Hóa đơn tháng Mười Hai, as text")},
-        {"truncated picture", textPicture({QStringLiteral("Hóa đơn")}).left(300)},
+        {"truncated picture", picture.left(300)},
         {"over 40,000,000 pixels", hugePng},
+        {"over 16,777,216 bytes", paddedTo(picture, 16'777'217)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(recognizeLines(c.input, true), std::nullopt) << c.name;
+}
+
+// The worker as the indexing runs it. The fast mode's 5 s leave room on a busy machine.
+TEST(RecognitionWorker, WritesTheWordsEachFollowedByOneSpace) {
+    const WorkerRun run =
+        runWorker({QStringLiteral("--fast")}, textPicture({QStringLiteral("Xin chào Tarnel")}));
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(searchKey(QString::fromUtf8(run.output)).contains(QStringLiteral("xin chao")));
+    EXPECT_TRUE(run.output.endsWith(' '));
+    EXPECT_FALSE(run.output.endsWith('\n'));
+}
+
+TEST(RecognitionWorker, InputOfSixteenMebibytesIsReadAndOneByteMoreRefused) {
+    const QByteArray blank = textPicture({});
+    const WorkerRun whole = runWorker({QStringLiteral("--fast")}, paddedTo(blank, 16'777'216));
+    ASSERT_TRUE(whole.exited);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.output, QByteArray());
+
+    const WorkerRun over = runWorker({QStringLiteral("--fast")}, paddedTo(blank, 16'777'217));
+    ASSERT_TRUE(over.exited);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.output, QByteArray());
+}
+
+TEST(RecognitionWorker, RefusedInputExitsWithOneAndNoOutput) {
+    const struct {
+        const char* name;
+        QByteArray input;
+    } cases[] = {
+        {"empty input", QByteArray()},
+        {"not a picture", QByteArray("Hóa đơn tháng Mười Hai, as text")},
     };
     for (const auto& c : cases) {
         for (const char* mode : {"--ocr", "--fast"}) {
@@ -152,6 +174,7 @@ TEST(RecognitionWorker, TheAlarmEndsARunThatOutlastsItsLimit) {
         process.write("\x89PNG");
         ASSERT_TRUE(process.waitForFinished(60000)) << mode;
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << mode;
+        EXPECT_EQ(process.exitCode(), SIGALRM) << mode;
         EXPECT_EQ(process.readAllStandardOutput(), QByteArray()) << mode;
     }
 }
