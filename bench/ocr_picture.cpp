@@ -155,6 +155,8 @@ bool text(const QString& out, const QStringList& lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Only pictures in memory are drawn: no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     bool ok = false;
