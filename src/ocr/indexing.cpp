@@ -29,12 +29,12 @@ OcrIndexing::~OcrIndexing() {
 void OcrIndexing::start(Timers& timers, QByteArray picture,
                         std::function<void(std::optional<QString>)> done) {
     wait();
-    // This very executable, even when an update has replaced the file on disk since it started.
-    if (!recognizer) recognizer = std::make_shared<WorkerProcess>(QStringLiteral("/proc/self/exe"));
     run = std::thread([shared = shared, recognizer = recognizer, timers = &timers,
                        picture = std::move(picture), done = std::move(done)]() mutable {
         std::optional<QString> text;
-        if (shared->fastOnly) {
+        if (!recognizer) {
+            // Nothing can recognise: every run fails.
+        } else if (shared->fastOnly) {
             text = recognizer->recognize(picture, true);
         } else {
             text = recognizer->recognize(picture, false);

@@ -25,7 +25,8 @@ class OcrIndexing {
     OcrIndexing(const OcrIndexing&) = delete;
     OcrIndexing& operator=(const OcrIndexing&) = delete;
 
-    // The recogniser the runs use; the worker process of this executable unless set before.
+    // The recogniser the runs use, set once before the first run: main() sets the worker
+    // process of this executable, tests a scripted one. Without one, every run fails.
     std::shared_ptr<Recognizer> recognizer;
 
     // Recognises `picture` on a background thread: accurately unless the fast mode has taken

@@ -21,7 +21,7 @@ namespace {
 
 // Longer side of the picture handed to the recogniser. Accurate runs keep screenshots up to
 // 1440p whole and shrink larger pictures (4K screens draw their text large enough); fast runs
-// work on a quarter fewer pixels again.
+// keep 1080p whole, below which shrinking loses too many words, and shrink the rest further.
 constexpr int kAccurateSide = 2560;
 constexpr int kFastSide = 1920;
 
@@ -116,6 +116,8 @@ std::optional<QStringList> recognizeLines(const QByteArray& picture, bool fast) 
 
     tesseract::TessBaseAPI api;
     if (!startRecognizer(api, fast)) return std::nullopt;
+    // Its notes (the resolution it guessed, and so on) would only clutter standard error.
+    api.SetVariable("debug_file", "/dev/null");
     // Light text on a dark background (title bars, terminals, dark themes) needs this pass.
     api.SetVariable("tessedit_do_invert", fast ? "0" : "1");
     api.SetPageSegMode(tesseract::PSM_AUTO);

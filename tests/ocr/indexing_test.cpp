@@ -264,6 +264,15 @@ TEST_F(IndexingTest, APictureWhoseRunsAllFailIsStoredEmptyWithAMessageAndTheChai
     EXPECT_EQ(titles(), before);
 }
 
+TEST_F(IndexingTest, WithoutARecogniserEveryRunFails) {
+    savePicture(QStringLiteral("Hóa đơn tháng Mười Hai"));
+    tarnel->indexing.recognizer.reset();
+    openWithOcr(true);
+    settle();
+    EXPECT_EQ(tarnel->store->number("SELECT count(*) FROM ocr WHERE words=''"), 1);
+    EXPECT_EQ(hint(), QStringLiteral("OCR lỗi · tắt rồi bật OCR để thử lại"));
+}
+
 TEST_F(IndexingTest, AResultArrivingAfterTheOptionWentOffIsDropped) {
     savePicture(QStringLiteral("Hóa đơn tháng Mười Hai"));
     recognizer->hold();
