@@ -30,8 +30,8 @@ constexpr const char* kLanguages = "vie+eng";
 constexpr const char* kDefaultLanguage = "eng";
 
 // Dictionary loading that fast runs turn off; read only while the recogniser starts.
-constexpr const char* kDictionaryVariables[] = {"load_system_dawg", "load_freq_dawg",
-                                                "load_punc_dawg",   "load_number_dawg",
+constexpr const char* kDictionaryVariables[] = {"load_system_dawg",  "load_freq_dawg",
+                                                "load_punc_dawg",    "load_number_dawg",
                                                 "load_unambig_dawg", "load_bigram_dawg"};
 
 // Reads standard input to its end, at most `limit` + 1 bytes so that an overlong input is
@@ -54,7 +54,8 @@ std::optional<QByteArray> readInput(qint64 limit) {
 bool writeOutput(const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t put = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t put =
+            ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
         if (put < 0) {
             if (errno == EINTR) continue;
             return false;

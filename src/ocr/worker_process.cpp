@@ -169,7 +169,8 @@ int reap(pid_t pid) {
 std::optional<QString> WorkerProcess::recognize(const QByteArray& picture, bool fast) {
     Descriptor inputRead, inputWrite, outputRead, outputWrite;
     if (!makePipe(inputRead, inputWrite) || !makePipe(outputRead, outputWrite)) return std::nullopt;
-    const pid_t pid = spawnWorker(QFile::encodeName(executable), fast, inputRead.fd, outputWrite.fd);
+    const pid_t pid =
+        spawnWorker(QFile::encodeName(executable), fast, inputRead.fd, outputWrite.fd);
     inputRead.reset();
     outputWrite.reset();
     if (pid < 0) return std::nullopt;

@@ -125,8 +125,7 @@ TEST_F(IndexingTest, IndexesFromTheNewestPictureAndSearchFindsTheirWords) {
 
     for (const char* query : {"hoa don", "thang muoi hai", "HÓA ĐƠN"}) {
         type(QString::fromUtf8(query));
-        EXPECT_EQ(titles(), QStringList{QStringLiteral("Ảnh 1")})
-            << query;
+        EXPECT_EQ(titles(), QStringList{QStringLiteral("Ảnh 1")}) << query;
     }
 }
 
@@ -202,8 +201,7 @@ TEST_F(IndexingTest, AFailedAccurateRunSwitchesToFastForTheRestOfTheProcess) {
     savePicture(QStringLiteral("Lịch họp thứ Hai"));
     savePicture(QStringLiteral("Báo cáo quý bốn"));
     // The accurate run of the newest picture runs out of time.
-    recognizer->answer = [this](const QByteArray& picture,
-                                bool fast) -> std::optional<QString> {
+    recognizer->answer = [this](const QByteArray& picture, bool fast) -> std::optional<QString> {
         if (!fast) return std::nullopt;
         return words.value(picture);
     };

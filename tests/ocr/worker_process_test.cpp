@@ -39,9 +39,10 @@ class WorkerProcessTest : public ::testing::Test {
 
 TEST_F(WorkerProcessTest, HandsThePictureOverAndReadsTheWords) {
     // The stand-in answers with what it was given: mode, thread limit and input size.
-    WorkerProcess worker(script(QStringLiteral("echo-worker"),
-                                "size=$(wc -c | tr -d ' ')\n"
-                                "printf 'Hóa đơn %s %s %s ' \"$1\" \"$OMP_THREAD_LIMIT\" \"$size\""));
+    WorkerProcess worker(
+        script(QStringLiteral("echo-worker"),
+               "size=$(wc -c | tr -d ' ')\n"
+               "printf 'Hóa đơn %s %s %s ' \"$1\" \"$OMP_THREAD_LIMIT\" \"$size\""));
     EXPECT_EQ(worker.recognize(picture, false), QStringLiteral("Hóa đơn --ocr 1 300000 "));
     EXPECT_EQ(worker.recognize(picture, true), QStringLiteral("Hóa đơn --fast 1 300000 "));
     EXPECT_TRUE(noChildren());
@@ -82,8 +83,7 @@ TEST_F(WorkerProcessTest, AWorkerKilledFromOutsideIsAFailure) {
     const QString pidFile = folder.filePath(QStringLiteral("pid"));
     WorkerProcess worker(script(QStringLiteral("waiting-worker"),
                                 "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 600"));
-    auto result =
-        std::async(std::launch::async, [&] { return worker.recognize(picture, false); });
+    auto result = std::async(std::launch::async, [&] { return worker.recognize(picture, false); });
     QDeadlineTimer deadline(30000);
     qint64 pid = 0;
     while (pid <= 0 && !deadline.hasExpired()) {

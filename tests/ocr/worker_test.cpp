@@ -49,13 +49,15 @@ TEST(RecognizedText, JoinsLinesLikeTheWorkerWritesThem) {
         QString text;
     } cases[] = {
         {"one word", {QStringLiteral("abc")}, QStringLiteral("abc ")},
-        {"empty lines add nothing", {QString(), QStringLiteral("  \n"), QStringLiteral("abc")},
+        {"empty lines add nothing",
+         {QString(), QStringLiteral("  \n"), QStringLiteral("abc")},
          QStringLiteral("abc ")},
         {"line breaks trimmed, order kept",
          {QStringLiteral("Hóa đơn\n"), QStringLiteral(" tháng Mười Hai \n")},
          QStringLiteral("Hóa đơn tháng Mười Hai ")},
         {"nothing found", {}, QString()},
-        {"credential", {QStringLiteral("Tài khoản"), QStringLiteral("password: hunter22")},
+        {"credential",
+         {QStringLiteral("Tài khoản"), QStringLiteral("password: hunter22")},
          QString()},
         {"one-time code", {QStringLiteral("Mã xác minh của bạn là 482913")}, QString()},
     };
@@ -79,7 +81,8 @@ TEST(RecognizeLines, VietnameseWordsAreFoundByTheFoldedSearch) {
         const std::optional<QStringList> lines = recognizeLines(picture, fast);
         ASSERT_TRUE(lines.has_value()) << fast;
         const QString words = searchKey(recognizedText(*lines));
-        EXPECT_TRUE(words.contains(QStringLiteral("hoa don"))) << fast << ": " << words.toStdString();
+        EXPECT_TRUE(words.contains(QStringLiteral("hoa don")))
+            << fast << ": " << words.toStdString();
         EXPECT_TRUE(words.contains(QStringLiteral("thang muoi hai"))) << fast;
     }
 }
