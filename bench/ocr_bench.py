@@ -6,10 +6,11 @@
 Draws a 1920 x 1080 screenshot-like picture with Vietnamese and English text and a
 4000 x 3000 photo-like picture (BUILD_DIR/bench/ocr_picture), then runs, alternately and
 ROUNDS times (default 7), `tarnel --ocr`, `tarnel --fast` and `tesseract FILE - -l vie+eng` on
-each. Prints per command the median wall and CPU seconds, the exit statuses seen, the median
-ratio worker/tesseract of the runs paired in the same round, and for the screenshot the share
-of the drawn words that each command read right (exactly, and after folding case and
-diacritics the way the search does).
+each. Prints per command the median wall and CPU seconds, how many runs ended with each exit
+status (a worker ended by its time limit shows "signal 14"), the median ratio worker/tesseract
+of the runs paired in the same round, and for the screenshot the share of the drawn words that
+a finished run read right (exactly, and after folding case and diacritics the way the search
+does).
 """
 import collections
 import os
@@ -101,15 +102,17 @@ def main():
         for name, runs in results.items():
             wall = statistics.median(r[0] for r in runs)
             cpu = statistics.median(r[1] for r in runs)
-            statuses = sorted(set(str(r[2]) for r in runs))
-            line = "  %-14s wall %6.2f s  cpu %6.2f s  exit %s" % (name, wall, cpu,
-                                                                  ",".join(statuses))
+            statuses = collections.Counter(str(r[2]) for r in runs)
+            line = "  %-14s wall %6.2f s  cpu %6.2f s  exit %s" % (
+                name, wall, cpu, ", ".join("%s x%d" % s for s in sorted(statuses.items())))
             if name != "tesseract":
                 wall_ratio = statistics.median(r[0] / b[0] for r, b in zip(runs, base))
                 cpu_ratio = statistics.median(r[1] / b[1] for r, b in zip(runs, base))
                 line += "  ratio to tesseract: wall %.2f  cpu %.2f" % (wall_ratio, cpu_ratio)
-            if picture == shot:
-                got = words_of(runs[-1][3])
+            finished = [r for r in runs if r[2] == 0]
+            if picture == shot and finished:
+                # A run ended by its alarm wrote nothing; the words are those of a finished run.
+                got = words_of(finished[-1][3])
                 exact = share_right(expected, got)
                 folded = share_right([fold(w) for w in expected], [fold(w) for w in got])
                 line += "  words right %.1f %% (folded %.1f %%) of %d" % (
