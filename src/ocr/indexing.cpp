@@ -1,6 +1,8 @@
 // Indexing saved pictures by the words in them, while the panel is open and "OCR" is ticked.
 #include "ocr/indexing.h"
 
+#include <system_error>
+
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -29,8 +31,8 @@ OcrIndexing::~OcrIndexing() {
 void OcrIndexing::start(Timers& timers, QByteArray picture,
                         std::function<void(std::optional<QString>)> done) {
     wait();
-    run = std::thread([shared = shared, recognizer = recognizer, timers = &timers,
-                       picture = std::move(picture), done = std::move(done)]() mutable {
+    auto work = [shared = shared, recognizer = recognizer, timers = &timers,
+                 picture = std::move(picture), done = done]() mutable {
         std::optional<QString> text;
         if (!recognizer) {
             // Nothing can recognise: every run fails.
@@ -52,7 +54,15 @@ void OcrIndexing::start(Timers& timers, QByteArray picture,
             }
             done(text);
         });
-    });
+    };
+    try {
+        run = std::thread(std::move(work));
+    } catch (const std::system_error&) {
+        // No thread to be had: the run fails, on the main thread's next turn like any other.
+        timers.runOnMain(0, [shared = shared, done = std::move(done)] {
+            if (shared->alive) done(std::nullopt);
+        });
+    }
 }
 
 void OcrIndexing::wait() {
