@@ -9,6 +9,8 @@ TARNEL_PACKAGES=(
   qt6-base-dev libqt6svg6
   libsqlite3-dev libvips-dev libplist-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-vie tesseract-ocr-eng
+  # the `tesseract` command, the baseline of the text-recognition benchmark
+  tesseract-ocr
   libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-xkb-dev
   libxcb-xtest0-dev libxcb-res0-dev libxcb-keysyms1-dev
   libatspi2.0-dev at-spi2-core dbus

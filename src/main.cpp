@@ -10,6 +10,7 @@
 #include "app/benchmark.h"
 #include "app/key_filter.h"
 #include "app/tarnel.h"
+#include "ocr/recognizer.h"
 #include "ocr/worker.h"
 #include "platform/accessible_secure_input.h"
 #include "platform/system_clock.h"
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
     Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
                                    statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,
                                    secureInput, accessibility});
+    // Pictures are recognised by this very executable in its worker mode, even when an update
+    // has replaced the file on disk since it started.
+    tarnel.indexing.recognizer = std::make_shared<WorkerProcess>(QStringLiteral("/proc/self/exe"));
     KeyFilter keys(tarnel);
     app.installEventFilter(&keys);
 

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/hot_keys.h"
 #include "platform/workspace.h"
+#include "ocr/indexing.h"
 #include "store/memory.h"
 
 class Pasteboards;
@@ -219,6 +220,10 @@ class Tarnel {
     void pasteWhenInFront(const RunningApplication& app, const std::shared_ptr<AccessibleElement>& element,
                           qint64 change, double deadline, const std::function<void()>& fallback);
 
+    // --- Text recognition (src/ocr) ---
+    // Stores a run's words (nullopt: the run failed) for picture `id` and goes on to the next.
+    void finishReading(qint64 id, const std::optional<QString>& text);
+
     // --- State: the controller's instance variables ---
     std::unique_ptr<Memory> store;
     QPointer<Shelf> panel;
@@ -287,6 +292,7 @@ class Tarnel {
     // front may already have copied by the time its Ctrl+C reaches us.
     qint64 changeAtLastKey = 0;
     double lastKeyTime = -1;
+    OcrIndexing indexing;  // the pictures' recognition runs
 
   private:
     PlatformServices sys;

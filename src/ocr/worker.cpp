@@ -1,7 +1,164 @@
-// Text recognition is not built yet: the worker writes nothing and reports failure, which the
-// indexing treats as "no text".
 #include "ocr/worker.h"
 
-int runRecognitionWorker(bool /*fast*/) {
-    return 1;
+#include <unistd.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include "capture/privacy.h"
+#include "store/image.h"
+
+namespace {
+
+// Longer side of the picture handed to the recogniser. Accurate runs keep screenshots up to
+// 1440p whole and shrink larger pictures (4K screens draw their text large enough); fast runs
+// keep 1080p whole, below which shrinking loses too many words, and shrink the rest further.
+constexpr int kAccurateSide = 2560;
+constexpr int kFastSide = 1920;
+
+// The models, most wanted first; Tesseract's own default is English.
+constexpr const char* kLanguages = "vie+eng";
+constexpr const char* kDefaultLanguage = "eng";
+
+// Dictionary loading that fast runs turn off; read only while the recogniser starts.
+constexpr const char* kDictionaryVariables[] = {"load_system_dawg",  "load_freq_dawg",
+                                                "load_punc_dawg",    "load_number_dawg",
+                                                "load_unambig_dawg", "load_bigram_dawg"};
+
+// Reads standard input to its end, at most `limit` + 1 bytes so that an overlong input is
+// recognised without holding all of it. nullopt on a read error.
+std::optional<QByteArray> readInput(qint64 limit) {
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() <= limit) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0) return bytes;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        bytes.append(buffer, qsizetype(got));
+    }
+    return bytes;
+}
+
+bool writeOutput(const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put =
+            ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+// The picture as 8-bit grey, transparent parts on white: a black text on a transparent
+// background stays readable, where dropping the alpha would leave black on black.
+QImage greyOnWhite(const QImage& picture) {
+    if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_Grayscale8);
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return flat.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Starts a recogniser on the installed models; false when none loads.
+bool startRecognizer(tesseract::TessBaseAPI& api, bool fast) {
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    if (fast) {
+        for (const char* name : kDictionaryVariables) {
+            names.emplace_back(name);
+            values.emplace_back("0");
+        }
+    }
+    for (const char* languages : {kLanguages, kDefaultLanguage}) {
+        if (api.Init(nullptr, languages, tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
+                     false) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString recognizedText(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty()) continue;
+        text += trimmed;
+        text += u' ';
+        if (text.size() >= kRecognizedTextUnits) break;
+    }
+    return looksSensitive(text) ? QString() : text;
+}
+
+std::optional<QStringList> recognizeLines(const QByteArray& picture, bool fast) {
+    if (picture.isEmpty() || picture.size() > kMaxRecognitionInput) return std::nullopt;
+    const QImage decoded = makeThumbnail(picture, fast ? kFastSide : kAccurateSide);
+    if (decoded.isNull()) return std::nullopt;
+    const QImage grey = greyOnWhite(decoded);
+
+    tesseract::TessBaseAPI api;
+    if (!startRecognizer(api, fast)) return std::nullopt;
+    // Its notes (the resolution it guessed, and so on) would only clutter standard error.
+    api.SetVariable("debug_file", "/dev/null");
+    // Light text on a dark background (title bars, terminals, dark themes) needs this pass.
+    api.SetVariable("tessedit_do_invert", fast ? "0" : "1");
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    if (api.Recognize(nullptr) != 0) return std::nullopt;
+
+    QStringList lines;
+    std::unique_ptr<tesseract::ResultIterator> line(api.GetIterator());
+    if (line && !line->Empty(tesseract::RIL_TEXTLINE)) {
+        qsizetype units = 0;
+        do {
+            std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            if (!text) continue;
+            lines.append(QString::fromUtf8(text.get()));
+            units += lines.last().trimmed().size();
+            // The text is full by now; further lines would only be thrown away.
+            if (units >= kRecognizedTextUnits) break;
+        } while (line->Next(tesseract::RIL_TEXTLINE));
+    }
+    return lines;
+}
+
+int runRecognitionWorker(bool fast) {
+    const char* threads = std::getenv(kOneThreadVariable);
+    if (!threads || std::strcmp(threads, kOneThreadValue) != 0) {
+        // The threading runtime has already read its limit; only a new start applies one.
+        // When that fails, recognition runs with the default threads.
+        setenv(kOneThreadVariable, kOneThreadValue, 1);
+        char self[] = "/proc/self/exe";
+        char mode[8];
+        std::strcpy(mode, fast ? "--fast" : "--ocr");
+        char* const arguments[] = {self, mode, nullptr};
+        execv(self, arguments);
+    }
+
+    const std::optional<QByteArray> input = readInput(kMaxRecognitionInput);
+    if (!input || input->isEmpty() || input->size() > kMaxRecognitionInput) return 1;
+    const std::optional<QStringList> lines = recognizeLines(*input, fast);
+    if (!lines) return 1;
+    const QString text = recognizedText(*lines);
+    if (!text.isEmpty() && !writeOutput(text.toUtf8())) return 1;
+    return 0;
 }
