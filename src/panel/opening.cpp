@@ -69,12 +69,14 @@ void Tarnel::show() {
     const QStringList excluded = sys.settings.stringList(QString::fromLatin1(defaults::excluded));
     const bool targetExcluded = isExcludedApp(targetBundle, excluded);
     // The field a paste on Return goes into: the focused text field of that application.
-    focus.reset();
-    if (target && !targetExcluded &&
-        sys.settings.boolean(QString::fromLatin1(defaults::paste), false))
-        focus = focusedEditableElement(sys, target->processIdentifier);
-
-    if (shown) focus = shownFocus;
+    if (shown) {
+        focus = shownFocus;
+    } else {
+        focus.reset();
+        if (target && !targetExcluded &&
+            sys.settings.boolean(QString::fromLatin1(defaults::paste), false))
+            focus = focusedEditableElement(sys, target->processIdentifier);
+    }
 
     ready();
     if (!panel) build();
