@@ -70,7 +70,8 @@ TEST_F(ReopenTest, ASecondLaunchReopensTheRunningCopyAndLeaves) {
     Tarnel again(PlatformServices{second.pasteboards, second.workspace, second.settings,
                                   first.paths, second.instance, second.clock, second.timers,
                                   second.statusItem, second.hotKeys, second.keyObserver,
-                                  second.mouseObserver, second.syntheticKeys, second.secureInput});
+                                  second.mouseObserver, second.syntheticKeys, second.secureInput,
+                                  second.accessibility});
     EXPECT_FALSE(again.applicationDidFinishLaunching());
     EXPECT_FALSE(second.statusItem.shown_);
 
