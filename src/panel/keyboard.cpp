@@ -33,8 +33,7 @@ bool PreeditWatch::eventFilter(QObject* watched, QEvent* event) {
 bool Tarnel::route(QKeyEvent* event) {
     if (!panel || !search || sheet || !panel->isActiveWindow()) return false;
     if (QApplication::activeWindow() != panel) return false;
-    // The gallery, once it exists, takes every key here.
-    if (gallery) return false;
+    if (viewer.gallery) return galleryKey(event);
     if (PreeditWatch::composing(search)) return false;
     if (navigateList(event)) return true;
 
@@ -43,19 +42,20 @@ bool Tarnel::route(QKeyEvent* event) {
     const bool ctrl = mods & Qt::ControlModifier;
 
     // A picture row opens large on Ctrl+Y, or on Space while nothing is searched.
-    const std::optional<ItemRow> r = hovered ? hovered : selected();
+    const std::optional<ItemRow> r = viewer.hovered ? viewer.hovered : selected();
     if (r && isImageRow(*r) &&
         ((key == Qt::Key_Y && ctrl) ||
          (key == Qt::Key_Space && !ctrl && search->text().isEmpty()))) {
         if (!event->isAutoRepeat()) {
-            if (hovered) {
+            if (viewer.hovered) {
                 for (qsizetype i = 0; i < rows.size(); ++i)
-                    if (rows[i].id == hovered->id && rows[i].change == hovered->change) {
+                    if (rows[i].id == viewer.hovered->id &&
+                        rows[i].change == viewer.hovered->change) {
                         selectIndex(i);
                         break;
                     }
             }
-            doubleClick();
+            enterGallery();
         }
         return true;
     }
@@ -158,8 +158,7 @@ void Tarnel::searchChanged() {
 
 void Tarnel::selectIndex(qint64 index) {
     if (!table || index < 0 || index >= rows.size()) return;
-    hovered.reset();
-    table->setHoveredRow(-1);
+    hoverRow(-1);
     table->selectRow(int(index));
     table->scrollRowToVisible(int(index));
 }

@@ -105,7 +105,7 @@ void Tarnel::show() {
         panel->move(panelOrigin(screens[index]->availableGeometry(), !imageRows.isEmpty()));
     }
 
-    previewActive = true;
+    viewer.previewActive = true;
     showPhoto(selected());
 
     panel->show();
