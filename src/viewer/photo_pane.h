@@ -61,7 +61,7 @@ class PhotoPane : public QWidget {
 
     ItemRow item;
     QImage photo;        // the stored thumbnail first, then the decoded picture
-    QSizeF pixels;       // the full picture's size, orientation applied; 0 while loading
+    QSizeF pixels{0, 0}; // the full picture's size, orientation applied; 0 while loading
     bool large = false;  // gallery form
     bool failed = false;
     bool hover = false;  // showing the row under the pointer rather than the selected one

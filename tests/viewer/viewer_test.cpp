@@ -6,6 +6,7 @@
 
 #include "../panel/panel_fixture.h"
 #include "store/vips_fixtures.h"
+#include "panel/controls.h"
 #include "viewer/photo_pane.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST_F(ViewerTest, SidePreviewOpensBesideTheListAndClosesForText) {
     ASSERT_TRUE(pane());
     EXPECT_FALSE(pane()->large);
     EXPECT_EQ(pane()->geometry(), QRect(650, 0, 384, 500));
-    EXPECT_EQ(tarnel->panel->geometry(), QRect(640, 310, 640 + 394, 500));
+    EXPECT_EQ(tarnel->panel->geometry(), QRect(640, 270, 640 + 394, 500));
     EXPECT_EQ(tarnel->canvas->pos(), QPoint(0, 0));
     EXPECT_EQ(pane()->item.title, QStringLiteral("Ảnh 1"));
     EXPECT_EQ(pane()->statusLabel(), QStringLiteral("Đang tải…"));
