@@ -18,6 +18,13 @@ rows_are() { [ "$(sql 'SELECT count(*) FROM clip')" = "$1" ]; }
 # One pixel of the screen as rrggbb.
 pixel() { import -silent -window root -crop "1x1+$1+$2" -depth 8 -format '%[hex:p{0,0}]' info:- 2>/dev/null | tr 'A-F' 'a-f'; }
 pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
+# True when the screen rectangle W H X Y holds light text (its brightest pixel is light).
+has_text() { awk -v m="$(import -silent -window root -crop "$1x$2+$3+$4" -colorspace Gray \
+  -format '%[fx:maxima]' info:- 2>/dev/null)" 'BEGIN { exit !(m > 0.4) }'; }
+# The pane's size caption "2400 × 1600 px" runs past where "Đang tải…" (loading) ends: text
+# there means the picture was decoded. `decoded_small PANE_X PANE_Y`, `decoded_large X Y`.
+decoded_small() { has_text 14 17 $(($1 + 18 + 66)) $(($2 + 500 - 28)); }
+decoded_large() { has_text 16 16 $(($1 + 64 + 178)) $(($2 + 34)); }
 
 # A picture with a large disc of `colour` in its middle, on a darker field with stripes.
 picture() {  # picture FILE WIDTH HEIGHT FIELD DISC
@@ -99,6 +106,8 @@ stage_x=$((px + 650 + 12 + (298 - 24) / 2))
 stage_y=$((py + 53 + (500 - 116) / 2))
 wait_for 10 pixel_is $stage_x $stage_y "${discs[2]}" && pass "the preview shows the picture" ||
   fail "preview pixel $(pixel $stage_x $stage_y)"
+wait_for 10 decoded_small $((px + 650)) $py && pass "the preview's picture is decoded" ||
+  fail "the preview still loads"
 shot preview
 
 # Space opens the gallery: 84 % × 85 % of the screen, centred.
@@ -110,6 +119,8 @@ mid_x=$((gx + 54 + (1075 - 108) / 2))
 mid_y=$((gy + 61 + (680 - 142) / 2))
 wait_for 10 pixel_is $mid_x $mid_y "${discs[2]}" && pass "the gallery shows the selected picture" ||
   fail "gallery pixel $(pixel $mid_x $mid_y)"
+wait_for 10 decoded_large $gx $gy && pass "the gallery's picture is decoded" ||
+  fail "the gallery still loads"
 shot gallery
 
 xdotool key Right
@@ -150,8 +161,10 @@ wait_for 10 pixel_is $((px + 16 + 32)) $((py + 157 + 28)) "$live" &&
   pass "the live row shows the clipboard's picture as its icon" ||
   fail "live icon pixel $(pixel $((px + 16 + 32)) $((py + 157 + 28)))"
 stage_x=$((px + 650 + 12 + (298 - 24) / 2))
-wait_for 10 pixel_is $stage_x $stage_y "$live" && pass "the preview decodes the clipboard's picture" ||
+wait_for 10 pixel_is $stage_x $stage_y "$live" && pass "the preview shows the clipboard's picture" ||
   fail "live preview pixel $(pixel $stage_x $stage_y)"
+wait_for 10 decoded_small $((px + 650)) $py && pass "the clipboard's picture is decoded" ||
+  fail "the live row's preview still loads"
 rows_are 4 && pass "the live picture is not saved" || fail "rows $(sql 'SELECT count(*) FROM clip')"
 xdotool key Escape
 
