@@ -66,6 +66,7 @@ void Tarnel::resetViewer() {
     ++viewer.hoverToken;
     viewer.pendingHover.reset();
     viewer.hovered.reset();
+    viewer.icons.clear();
     if (table) table->setHoveredRow(-1);
     stopPreview();
     if (canvas) {
