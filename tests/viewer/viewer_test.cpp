@@ -61,6 +61,18 @@ class ViewerTest : public PanelTest {
     qint64 indexOf(const QString& title) const { return titles().indexOf(title); }
 };
 
+// A real JPEG whose frame header is rewritten to claim width × height.
+QByteArray jpegClaiming(quint16 width, quint16 height) {
+    QByteArray jpeg = encodedImage(64, 48, Encoding::Jpeg);
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    if (frame < 0) return {};
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height & 0xFF);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
 TEST_F(ViewerTest, SidePreviewOpensBesideTheListAndClosesForText) {
     saveText(QStringLiteral("chữ"), 30);
     savePicture(QStringLiteral("Ảnh 1"), 1200, 800);
@@ -164,9 +176,12 @@ TEST_F(ViewerTest, BadPicturesEndWithTheFailureCaption) {
     const Case cases[] = {
         {"bytes that are no picture", QByteArray(4096, 'x')},
         {"a truncated PNG", truncated},
-        {"a header claiming 50000 × 50000", declaredPng(50000, 50000)},
+        {"a PNG header claiming 50000 × 50000", declaredPng(50000, 50000)},
+        {"a JPEG header claiming 50000 × 50000", jpegClaiming(50000, 50000)},
+        {"more than 16 MiB", QByteArray(kMaxImageBytes + 1, 'x')},
     };
     for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
         copyPicture(c.bytes);
         open();
         ASSERT_TRUE(pane()) << c.name;
