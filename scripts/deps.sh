@@ -18,6 +18,11 @@ TARNEL_PACKAGES=(
   # tests and the virtual display
   xvfb xauth openbox xdotool xclip xsel x11-utils x11-xserver-utils trayer dbus-x11
   imagemagick sqlite3 xterm python3
+  # the Debian package and its checks
+  dpkg-dev fakeroot file lintian appstream desktop-file-utils
+  keepassxc  # with keepassxc-cli
+  # a GTK text editor with an Edit menu, for the selection copy's end-to-end test
+  mousepad
 )
 
 missing=()

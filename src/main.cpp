@@ -10,8 +10,10 @@
 #include "app/key_filter.h"
 #include "app/tarnel.h"
 #include "ocr/worker.h"
+#include "platform/accessible_secure_input.h"
 #include "platform/system_clock.h"
 #include "platform/user_defaults.h"
+#include "platform/x11/atspi_accessibility.h"
 #include "platform/x11/tray_status_item.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_observers.h"
@@ -51,11 +53,14 @@ int main(int argc, char** argv) {
     X11MouseObserver mouseObserver;
     X11SyntheticKeys syntheticKeys;
     // Our own hot key, still down, holds the keyboard; that grab is not a password prompt's.
-    X11SecureInput secureInput([&hotKeys] { return hotKeys.isHeld(); });
+    X11SecureInput keyboardGrab([&hotKeys] { return hotKeys.isHeld(); });
+    AtspiAccessibility accessibility;
+    // A focused password field counts as secure input too.
+    AccessibleSecureInput secureInput(keyboardGrab, accessibility, workspace);
 
     Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
                                    statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,
-                                   secureInput});
+                                   secureInput, accessibility});
     KeyFilter keys(tarnel);
     app.installEventFilter(&keys);
 

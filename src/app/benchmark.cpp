@@ -19,6 +19,7 @@
 
 #include "app/tarnel.h"
 #include "panel/shelf.h"
+#include "platform/accessibility.h"
 #include "platform/key_observer.h"
 #include "platform/memory_settings.h"
 #include "platform/mouse_observer.h"
@@ -176,9 +177,10 @@ int runBenchmark(double launchUptime) {
     InertMouseObserver mouseObserver;
     InertSyntheticKeys syntheticKeys;
     InertSecureInput secureInput;
+    NoAccessibility accessibility;
     Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
                                    statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,
-                                   secureInput});
+                                   secureInput, accessibility});
 
     tarnel.store = Memory::initAt(QStringLiteral(":memory:"));
     if (!tarnel.store) return 1;

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,7 @@ class MouseObserver;
 class SyntheticKeys;
 class SecureInput;
 class AccessibleElement;
+class Accessibility;
 
 class QLabel;
 class QLineEdit;
@@ -62,6 +64,24 @@ struct PlatformServices {
     MouseObserver& mouseObserver;
     SyntheticKeys& syntheticKeys;
     SecureInput& secureInput;
+    Accessibility& accessibility;
+};
+
+// A copy awaited from another application: started by the copy-selection shortcut or by the
+// user's own Ctrl+C, settled by the checks that follow it.
+struct PendingCopy {
+    qint64 copyingPID = 0;      // the process expected to change the clipboard; 0: none
+    QString copyingBundle;      // its identifier
+    QString copyingName;        // its name, saved as the item's source
+    qint64 beforeCopy = 0;      // the clipboard's change count when the copy started
+    bool explicitSelection = false;  // started by the copy-selection shortcut
+    quint64 copySequence = 0;   // generation; every cancel voids the checks already scheduled
+};
+
+// The permission the shared Ctrl+C waits for, and its poll.
+struct CopyPermission {
+    TimerId permissionRetry = 0;  // the poll's repeating timer
+    qint64 permissionChecks = 0;  // ticks of the current poll
 };
 
 // Status of a hot-key event that was handled, and of one left for other handlers.
@@ -184,6 +204,40 @@ class Tarnel {
     // Shows a decoded picture, unless a newer one was asked for since.
     void applyDecoded(quint64 token, const QImage& picture, QSize pixels);
 
+    // --- Starting with the login session (src/app/login_item.cpp) ---
+    // The check mark of the tray menu's item kLoginItemTitle: the autostart entry exists and
+    // the session will start it.
+    bool startsAtLogin();
+    // The item's action: writes or removes the autostart entry; a failure shows the panel
+    // with its message.
+    void toggleLogin();
+
+    // --- Selection copy (src/selection) ---
+    // Opens the desktop's accessibility settings after switching accessibility on.
+    void selectionAccess();
+    // Starts a pending copy for the process (cancelling any earlier one); an excluded
+    // application starts none.
+    void beginCopy(qint64 change, qint64 pid, const QString& bundle, const QString& name);
+    // One check of the pending copy against a clipboard, the process in front and the secure
+    // input state; saves when the copied content has arrived.
+    void checkCopyOn(Pasteboard& board, qint64 frontPid, bool secure);
+    // The six checks of the current pending copy.
+    void scheduleCopy();
+    // A plain Ctrl+C of the user, seen by the key observer.
+    void observeCopy();
+    // Restarts a key observer that the desktop stopped.
+    void resumeListening();
+    // Remembers that this process sent a Ctrl+C, so the key observer does not take it for
+    // the user's.
+    void noteOwnCopyKeys();
+    // copySelection once the shortcut's keys are released (or the deadline, on the uptime
+    // clock, has passed), so the application in front has the keyboard again.
+    void copySelectionWhenReleased(double deadline);
+    // The paste into the remembered field once its window is in front again (or the deadline,
+    // on the uptime clock, has passed); fallback when it cannot be delivered.
+    void pasteWhenInFront(const RunningApplication& app, const std::shared_ptr<AccessibleElement>& element,
+                          qint64 change, double deadline, const std::function<void()>& fallback);
+
     // --- State: the controller's instance variables ---
     std::unique_ptr<Memory> store;
     QPointer<Shelf> panel;
@@ -219,13 +273,6 @@ class Tarnel {
     qint64 chromeStart = 0;
     qint64 chromePID = 0;
     double chromeUntil = 0;
-    quint64 copySequence = 0;
-    qint64 beforeCopy = 0;
-    qint64 copyingPID = 0;
-    QString copyingBundle;
-    QString copyingName;
-    TimerId permissionRetry = 0;
-    qint64 permissionChecks = 0;
     QPointer<QPushButton> permissionButton;
     TimerId unload = 0;
     TimerId resignCheck = 0;  // pending confirmation that the panel lost the focus
@@ -237,10 +284,18 @@ class Tarnel {
     bool hotShow = false;
     bool hotSave = false;
     bool hotSelection = false;
-    bool explicitSelection = false;
     HotKeyRef showRef = 0;
     HotKeyRef saveRef = 0;
     HotKeyRef selectionRef = 0;
+    PendingCopy pendingCopy;
+    CopyPermission permission;
+    // Ctrl+C keystrokes this process sent and the key observer has not reported yet.
+    int ownCopyKeys = 0;
+    double ownCopyKeysUntil = 0;
+    // The clipboard's change count at the last key-down seen, and when: the application in
+    // front may already have copied by the time its Ctrl+C reaches us.
+    qint64 changeAtLastKey = 0;
+    double lastKeyTime = -1;
 
   private:
     PlatformServices sys;

@@ -7,6 +7,7 @@
 #include "capture/classify.h"
 #include "capture/privacy.h"
 #include "platform/pasteboard.h"
+#include "platform/pasteboard_text.h"
 #include "store/memory.h"
 
 namespace {
@@ -38,10 +39,32 @@ std::optional<QString> firstOffered(const QStringList& offered,
     return std::nullopt;
 }
 
-std::optional<QString> readFiles(Pasteboard& pasteboard, Capture& item) {
-    const std::optional<QList<QUrl>> files = pasteboard.fileURLs(kMaxFileListBytes);
-    if (!files || files->isEmpty() || files->size() > kMaxFiles)
-        return QStringLiteral("Chọn từ 1 đến 50 tệp");
+// What an offered list of addresses turned out to be, once read.
+struct UriList {
+    bool files = false;              // it names a local file, or is too long to name 1 to 50
+    bool tooLong = false;            // longer than kMaxUriListBytes, left unread
+    std::optional<QByteArray> list;  // its bytes, when they were read
+};
+
+// Reads a list of addresses offered without saying what it names. A list that
+// names any local file is a file list, to be refused whole unless it names
+// local files only; one too long to read is one too.
+UriList readUriList(Pasteboard& pasteboard) {
+    PasteboardError error = PasteboardError::None;
+    UriList out;
+    out.list = pasteboard.data(QLatin1String(kUriList), kMaxUriListBytes, &error);
+    out.tooLong = error == PasteboardError::TooLarge;
+    out.files = out.tooLong || (out.list && uriListNamesAFile(*out.list));
+    return out;
+}
+
+// `uris` is the list of addresses already read, when the files were offered as one.
+std::optional<QString> readFiles(Pasteboard& pasteboard, const UriList& uris, Capture& item) {
+    const QString refused = QStringLiteral("Chọn từ 1 đến 50 tệp");
+    if (uris.tooLong) return refused;
+    const std::optional<QList<QUrl>> files =
+        uris.list ? parseFileList(*uris.list) : pasteboard.fileURLs(kMaxFileListBytes);
+    if (!files || files->isEmpty() || files->size() > kMaxFiles) return refused;
     item.title = fileListTitle(*files);
     item.data = fileListData(*files);
     item.kind = kFilesItem;
@@ -87,6 +110,9 @@ std::optional<QString> readText(Pasteboard& pasteboard, const QString& type, Cap
         text = decodeTextData(type, *data);
     }
     if (text && text->size() > kMaxTextUnits) return tooLong;
+    // The rules and the store see the same text: an unpaired surrogate would keep
+    // every rule from matching and cannot be written as UTF-8.
+    if (text) *text = withLoneSurrogatesReplaced(*text);
     const QString trimmed = text ? text->trimmed() : QString();
     if (trimmed.isEmpty()) return QStringLiteral("Không có văn bản để lưu");
     if (looksSensitive(*text)) return QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm");
@@ -138,13 +164,20 @@ std::optional<QString> capturePasteboard(Memory& store, Pasteboard& pasteboard,
 
     const QStringList offered = pasteboard.types();
     const std::optional<QString> imageType = firstOffered(offered, imageTypes());
-    const bool fileList = offered.contains(QLatin1String(NSPasteboardTypeFileURL));
-    if (imagesOnly && (!imageType || fileList)) return QStringLiteral("Không có ảnh để lưu");
+    const QString noImage = QStringLiteral("Không có ảnh để lưu");
+    if (imagesOnly && !imageType) return noImage;
+    bool fileList = offered.contains(QLatin1String(NSPasteboardTypeFileURL));
+    UriList uris;
+    if (!fileList && offered.contains(QLatin1String(kUriList))) {
+        uris = readUriList(pasteboard);
+        fileList = uris.files;
+    }
+    if (imagesOnly && fileList) return noImage;
 
     Capture item;
     std::optional<QString> refusal;
     if (fileList) {
-        refusal = readFiles(pasteboard, item);
+        refusal = readFiles(pasteboard, uris, item);
     } else if (imageType) {
         refusal = readImage(pasteboard, offered, *imageType, expected, item);
     } else if (const std::optional<QString> textType = firstOffered(offered, textTypes())) {

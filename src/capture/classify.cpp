@@ -28,6 +28,16 @@ std::optional<QString> decodeTextData(const QString& type, const QByteArray& dat
     return text;
 }
 
+bool uriListNamesAFile(const QByteArray& list) {
+    for (const QByteArray& line : list.split('\n')) {
+        const QByteArray address = line.trimmed();
+        if (address.size() >= 5 && !address.startsWith('#') &&
+            qstrnicmp(address.constData(), "file:", 5) == 0)
+            return true;
+    }
+    return false;
+}
+
 int textKind(const QString& trimmed) {
     const QString lowered = trimmed.toLower();
     if (!lowered.startsWith(QLatin1String("http://")) &&

@@ -18,6 +18,12 @@ inline constexpr qsizetype kMaxTextUnits = 131072;
 inline constexpr qint64 kMaxCaptureImageBytes = 16777216;
 // A file-list item names 1 to this many files.
 inline constexpr qsizetype kMaxFiles = 50;
+// A list of addresses offered without saying what it names: local files, web
+// addresses, or both. Only its content tells.
+inline constexpr char kUriList[] = "text/uri-list";
+// A list of addresses longer than this cannot name 50 files: 50 paths of 4096
+// bytes, every byte percent-encoded, take about 615 KB.
+inline constexpr qint64 kMaxUriListBytes = 1048576;
 
 // The string held by the bytes of a text type read as data (every text type
 // but NSPasteboardTypeString and NSPasteboardTypeURL): RTF through its plain
@@ -26,6 +32,10 @@ inline constexpr qsizetype kMaxFiles = 50;
 // without a mark), everything else as strict UTF-8. std::nullopt when the
 // data is empty, over kMaxTextBytes, or not decodable.
 std::optional<QString> decodeTextData(const QString& type, const QByteArray& data);
+
+// True when a list of addresses (one per line, '#' lines are comments) names
+// at least one local file: a "file:" address.
+bool uriListNamesAFile(const QByteArray& list);
 
 // The item kind of a text whose ends are already trimmed: kLinkItem when its
 // lower-cased form begins with "http://" or "https://" and it holds no white

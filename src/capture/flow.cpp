@@ -54,7 +54,10 @@ void Tarnel::collect(bool manual) {
     } else if (!ready()) {
         message = QStringLiteral("Không mở được bộ nhớ");
     } else {
-        message = captureNow(*store, board, source ? source->localizedName : QString());
+        // The count read first is the one the capture checks and the one recorded: content
+        // that arrived during the keyboard probe or the store's opening is not saved under it.
+        message = capturePasteboard(*store, board, source ? source->localizedName : QString(),
+                                    change, false);
         if (!message) {
             lastChange = change;
             liveImage.reset();

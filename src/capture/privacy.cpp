@@ -14,9 +14,10 @@ bool containsAny(const QString& lowered, const std::array<const char*, N>& needl
     return false;
 }
 
-// One group of eight alternatives, matched anywhere in the whole text. No
-// multi-line option: ^ and $ stand for the ends of the text, so the bare-code
-// alternative only fires when the code is all there is.
+// One group of alternatives, matched anywhere in the whole text. No multi-line
+// option: ^ and $ stand for the ends of the text, so the bare-code alternative
+// only fires when the code is all there is. Card numbers are found apart
+// (hasCardNumber), because a card number must also pass the Luhn check.
 //
 // The address alternative is written so that each "://" is scanned once: the
 // first colon after at least one character is the best one to take, and after
@@ -31,19 +32,22 @@ const QString& sensitiveSource() {
         // 2. Service tokens: Google Cloud API keys; AWS access key ids; OpenAI,
         // Anthropic and Hugging Face API keys; GitHub tokens and fine-grained
         // personal access tokens; Slack tokens.
-        "|\\b(?:AIza|AKIA|ASIA|ABIA|ACCA|sk-proj-|sk-ant-|sk-|hf_|ghp_|gho_|ghu_|ghs_|ghr_"
-        "|github_pat_|xoxb-|xoxp-|xoxa-|xoxr-|xoxs-)[A-Za-z0-9_-]{12,}"
-        // 3. Credential assignments.
-        "|\\b(?:api[_ -]?key|password|access[_ -]?token|secret|authorization)['\"]?\\s*[:=]"
+        "|\\b(?:AIza|AKIA|ASIA|ABIA|ACCA|sk-proj-|sk-svcacct-|sk-admin-|sk-None-|sk-ant-|hf_"
+        "|ghp_|gho_|ghu_|ghs_|ghr_|github_pat_|xoxb-|xoxp-|xoxa-|xoxr-|xoxs-)[A-Za-z0-9_-]{12,}"
+        // A bare "sk-" key is one random run of at least 20 characters holding a
+        // digit or a capital letter, which a hyphenated name like
+        // "sk-learn-contrib-extras" does not.
+        "|\\bsk-(?=[A-Za-z0-9_-]*(?-i:[0-9A-Z]))[A-Za-z0-9_-]{20,}"
+        // 3. Credential assignments, in English and Vietnamese.
+        "|\\b(?:api[_ -]?key|password|access[_ -]?token|secret|authorization"
+        "|m(?:ật|at)[_ -]?kh(?:ẩu|au))['\"]?\\s*[:=]"
         // 4. Bearer credentials.
         "|\\bbearer\\s+\\S{8,}"
         // 5. One-time codes, in English and Vietnamese.
         "|\\b(?:otp|verification code|mã xác minh|mã xác thực)\\D{0,16}\\d{4,8}"
         // 6. A bare code.
         "|^\\s*\\d{4,8}\\s*$"
-        // 7. Card-like numbers, digits optionally separated by a space or hyphen.
-        "|\\b(?:\\d[ -]?){13,19}\\b"
-        // 8. A user name and password in an address.
+        // 7. A user name and password in an address.
         "|://[^\\s/][^\\s/:]*+:[^\\s/][^\\s/@]*+@"
         ")");
     return source;
@@ -58,6 +62,76 @@ const QRegularExpression& sensitivePattern() {
         return compiled;
     }();
     return pattern;
+}
+
+// A letter, digit, mark or underscore: what the pattern's \b takes for part of a word.
+bool isWordUnit(QChar c) {
+    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+}
+
+bool isCardSeparator(QChar c) {
+    return c == u' ' || c == u'-';
+}
+
+// The Luhn check every card number passes: from the right, every second digit
+// doubled (its digits summed), the total a multiple of ten.
+bool passesLuhn(const int* digits, qsizetype count) {
+    int total = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        int digit = digits[count - 1 - i];
+        if (i % 2 == 1) {
+            digit *= 2;
+            if (digit > 9) digit -= 9;
+        }
+        total += digit;
+    }
+    return total % 10 == 0;
+}
+
+constexpr qsizetype kCardMinDigits = 13;
+constexpr qsizetype kCardMaxDigits = 19;
+
+// True when the text holds 13 to 19 digits, each but the last optionally
+// followed by one space or hyphen, standing alone as a word at both ends and
+// passing the Luhn check. Every such stretch of a longer run of digits is
+// tried, so a card number followed by its expiry ("4111 1111 1111 1111 12")
+// is still found.
+bool hasCardNumber(const QString& text) {
+    const qsizetype n = text.size();
+    QList<int> digits;
+    QList<bool> startsWord;
+    QList<bool> endsWord;
+    qsizetype i = 0;
+    while (i < n) {
+        if (!text[i].isDigit()) {
+            ++i;
+            continue;
+        }
+        digits.clear();
+        startsWord.clear();
+        endsWord.clear();
+        for (;;) {
+            digits.append(text[i].digitValue());
+            startsWord.append(i == 0 || !isWordUnit(text[i - 1]));
+            endsWord.append(i + 1 == n || !isWordUnit(text[i + 1]));
+            ++i;
+            if (i < n && text[i].isDigit()) continue;
+            if (i + 1 < n && isCardSeparator(text[i]) && text[i + 1].isDigit()) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        for (qsizetype first = 0; first < digits.size(); ++first) {
+            if (!startsWord[first]) continue;
+            for (qsizetype count = kCardMinDigits;
+                 count <= kCardMaxDigits && first + count <= digits.size(); ++count) {
+                if (endsWord[first + count - 1] && passesLuhn(digits.constData() + first, count))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -89,6 +163,27 @@ bool isSecureRole(const QString& role) {
     return lowered.contains(QLatin1String("secure")) || lowered.contains(QLatin1String("password"));
 }
 
+QString withLoneSurrogatesReplaced(const QString& text) {
+    QString out = text;
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            out[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return out;
+}
+
+bool countsAsSensitive(const QRegularExpressionMatch& match) {
+    return !match.isValid() || match.hasMatch();
+}
+
 bool looksSensitive(const QString& text) {
-    return sensitivePattern().match(text).hasMatch();
+    // Composed form, so a decomposed "mã xác minh" reads like the composed one.
+    const QString subject =
+        withLoneSurrogatesReplaced(text).normalized(QString::NormalizationForm_C);
+    return countsAsSensitive(sensitivePattern().match(subject)) || hasCardNumber(subject);
 }

@@ -15,12 +15,44 @@
 #include <QStringList>
 
 class Pasteboard;
+class QRegularExpressionMatch;
 
-// Lower-case substrings: a bundle identifier containing one of them, after
-// lower-casing, belongs to a password manager.
-inline constexpr std::array<const char*, 10> passwordManagerIDs = {
-    "1password", "agilebits",      "bitwarden",           "keepass",    "lastpass",
-    "dashlane",  "keychainaccess", "com.apple.passwords", "protonpass", "enpass"};
+// Lower-case substrings: an application identifier containing one of them,
+// after lower-casing, belongs to a password manager. The first ten name the
+// macOS applications; the rest match what the desktop reports on Linux (the
+// GTK application id, the desktop file's name or the window class): KeePassXC
+// ("org.keepassxc.KeePassXC", or "keepassxc" without its desktop file, both
+// matched by "keepass"), GNOME Secrets and its former name Password Safe,
+// Seahorse, KWalletManager, QtPass, Proton Pass, KeeWeb, Buttercup, NordPass,
+// RoboForm, Psono, and the one-time-code keepers GNOME Authenticator and
+// Keysmith. Bitwarden, 1Password and Enpass report the names above.
+inline constexpr std::array<const char*, 25> passwordManagerIDs = {
+    "1password",
+    "agilebits",
+    "bitwarden",
+    "keepass",
+    "lastpass",
+    "dashlane",
+    "keychainaccess",
+    "com.apple.passwords",
+    "protonpass",
+    "enpass",
+    "org.gnome.world.secrets",
+    "passwordsafe",
+    "seahorse",
+    "kwalletmanager",
+    "qtpass",
+    "proton-pass",
+    "proton pass",
+    "me.proton.pass",
+    "keeweb",
+    "buttercup",
+    "nordpass",
+    "roboform",
+    "psono",
+    "com.belmoussaoui.authenticator",
+    "keysmith",
+};
 
 // Lower-case substrings: a pasteboard type containing one of them, after
 // lower-casing, marks private content. The first three match the concealed,
@@ -49,7 +81,19 @@ bool hasPrivateContent(Pasteboard& pasteboard);
 bool isSecureRole(const QString& role);
 
 // True when the text looks like a private key, a service token, a credential
-// assignment, a bearer credential, a one-time code, a bare 4-to-8-digit code,
-// a card number, or an address carrying a password. The pattern is compiled
-// once, on first use, and kept for the life of the process.
+// assignment (English or Vietnamese keyword), a bearer credential, a one-time
+// code, a bare 4-to-8-digit code, a card number (13 to 19 digits that pass the
+// Luhn check), or an address carrying a password. The text is judged with its
+// unpaired surrogates replaced and in composed form (NFC), so neither hides a
+// match. The pattern is compiled once, on first use, and kept for the life of
+// the process.
 bool looksSensitive(const QString& text);
+
+// The text with every unpaired UTF-16 surrogate replaced by U+FFFD. Text from
+// the UTF-16 types or from rich text's \uN can carry them; regular expressions
+// refuse such a subject outright.
+QString withLoneSurrogatesReplaced(const QString& text);
+
+// How a search of the sensitive pattern counts: a match, or a search that
+// could not run at all (an invalid subject, a matching limit), is sensitive.
+bool countsAsSensitive(const QRegularExpressionMatch& match);

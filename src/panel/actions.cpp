@@ -15,9 +15,13 @@
 #include "panel/drawing.h"
 #include "panel/history_table.h"
 #include "panel/shelf.h"
+#include "platform/accessibility.h"
+#include "platform/clock.h"
 #include "platform/key_names.h"
 #include "platform/pasteboard.h"
+#include "platform/secure_input.h"
 #include "platform/settings.h"
+#include "selection/commands.h"
 #include "shortcuts/shortcut.h"
 
 std::optional<QList<QUrl>> fileListURLs(const QByteArray& data) {
@@ -74,6 +78,12 @@ std::optional<ItemRow> Tarnel::selected() {
 
 namespace {
 
+// The paste waits this long after the panel closed, then for the target's window to be in
+// front again, checking every step.
+constexpr qint64 kPasteDelayMs = 80;
+constexpr qint64 kActivationStepMs = 40;
+constexpr double kActivationWaitSeconds = 1.0;
+
 // The live row is the one carrying a change count.
 bool isLiveRow(const std::optional<ItemRow>& row) {
     return row && row->change.has_value();
@@ -111,9 +121,17 @@ void Tarnel::refreshStatus() {
         permissionButton->show();
         permissionButton->setText(keyNames(QStringLiteral("Bật ⌘C")));
         permissionButton->setToolTip(keyNames(QStringLiteral("Bật Giám sát đầu vào cho ⌘C")));
+        QObject::disconnect(permissionButton, &QPushButton::clicked, nullptr, nullptr);
+        QObject::connect(permissionButton, &QPushButton::clicked, permissionButton,
+                         [this] { requestCopyPermission(); });
+    } else if (hotSelection && !sys.accessibility.isProcessTrusted()) {
+        permissionButton->show();
+        permissionButton->setText(QStringLiteral("Trợ năng"));
+        permissionButton->setToolTip(QStringLiteral("Cấp quyền Trợ năng để sao chép phần bôi đen"));
+        QObject::disconnect(permissionButton, &QPushButton::clicked, nullptr, nullptr);
+        QObject::connect(permissionButton, &QPushButton::clicked, permissionButton,
+                         [this] { selectionAccess(); });
     } else {
-        // The accessibility permission offer comes with the selection copy; until then the
-        // button only asks for the shared Ctrl+C.
         permissionButton->hide();
     }
     keys->setText(hotShow ? QStringLiteral("Phím tắt    ") + shortcutLabel(showKey)
@@ -168,16 +186,39 @@ void Tarnel::sendSelectionTo(Pasteboard& board, bool paste) {
     close();
 
     if (!paste || !sys.settings.boolean(QString::fromLatin1(defaults::paste), false)) return;
-    // The paste into the remembered field comes with the accessibility layer; until then
-    // `focus` is never set and the user is told to paste by hand.
     Pasteboard* pasteboard = &board;
     auto fallback = [this, pasteboard, written] {
         if (pasteboard->changeCount() == written)
             feedback(keyNames(QStringLiteral("Đã sao chép · nhấn ⌘V trong ô cần dán")), true);
     };
-    (void)pasteTarget;
-    (void)pasteFocus;
-    fallback();
+    if (!pasteTarget || !pasteFocus) {
+        fallback();
+        return;
+    }
+    const RunningApplication app = *pasteTarget;
+    const double deadline = sys.clock.uptimeSeconds() + kActivationWaitSeconds;
+    sys.timers.runOnMain(kPasteDelayMs, [this, app, pasteFocus, written, deadline, fallback] {
+        pasteWhenInFront(app, pasteFocus, written, deadline, fallback);
+    });
+}
+
+void Tarnel::pasteWhenInFront(const RunningApplication& app,
+                              const std::shared_ptr<AccessibleElement>& element, qint64 change,
+                              double deadline, const std::function<void()>& fallback) {
+    // The window manager gives the focus back to the window that had it before the panel;
+    // the paste waits for that, within a deadline.
+    const std::optional<RunningApplication> front = sys.workspace.frontmostApplication();
+    const bool inFront = front && front->processIdentifier == app.processIdentifier;
+    if (!inFront && !sys.workspace.isTerminated(app.processIdentifier) &&
+        sys.clock.uptimeSeconds() < deadline) {
+        sys.timers.runOnMain(kActivationStepMs, [this, app, element, change, deadline, fallback] {
+            pasteWhenInFront(app, element, change, deadline, fallback);
+        });
+        return;
+    }
+    // Return in the panel is the user's action: the keyboard may be probed now.
+    sys.secureInput.probeKeyboardGrab();
+    pasteToTarget(sys, app, element, change, fallback);
 }
 
 void Tarnel::star() {

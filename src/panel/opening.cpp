@@ -18,6 +18,7 @@
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
 #include "platform/settings.h"
+#include "selection/commands.h"
 #include "shortcuts/shortcut.h"
 
 namespace {
@@ -59,9 +60,11 @@ void Tarnel::show() {
     const QString targetBundle = target ? target->bundleIdentifier : QString();
     const QStringList excluded = sys.settings.stringList(QString::fromLatin1(defaults::excluded));
     const bool targetExcluded = isExcludedApp(targetBundle, excluded);
-    // The element a paste could go into is found by the accessibility layer, which arrives
-    // with the selection copy; until then Return copies.
+    // The field a paste on Return goes into: the focused text field of that application.
     focus.reset();
+    if (target && !targetExcluded &&
+        sys.settings.boolean(QString::fromLatin1(defaults::paste), false))
+        focus = focusedEditableElement(sys, target->processIdentifier);
 
     ready();
     if (!panel) build();

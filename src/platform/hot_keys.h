@@ -44,4 +44,8 @@ class HotKeys {
     // The one handler that receives every press of a registered combination (once per press,
     // not for auto-repeats). An empty function drops presses.
     virtual void setHandler(Handler handler) = 0;
+
+    // True from a hot key's press until its key is released: keystrokes sent meanwhile would
+    // reach this process, not the application in front. False where presses hold nothing.
+    virtual bool isHeld() const { return false; }
 };

@@ -16,4 +16,8 @@ class Paths {
     // folder of our own under the temporary folder; empty only when that cannot be had
     // either, and callers then keep no runtime files.
     virtual QString runtimeDirectory() = 0;
+
+    // The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config. Empty when neither
+    // can be determined.
+    virtual QString configDirectory() { return {}; }
 };

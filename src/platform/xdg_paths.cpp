@@ -42,6 +42,12 @@ XdgPaths::XdgPaths() {
     // pasteboards; without a usable one the application would not even start.
     runtime_ = isPrivateFolder(runtime) ? QDir::cleanPath(runtime) : privateFallback();
     if (!support_.isEmpty()) support_ = QDir::cleanPath(support_);
+    config_ = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config_)) {
+        const QString home = qEnvironmentVariable("HOME");
+        config_ = QDir::isAbsolutePath(home) ? home + QLatin1String("/.config") : QString();
+    }
+    if (!config_.isEmpty()) config_ = QDir::cleanPath(config_);
 }
 
 LockFileInstance::LockFileInstance(QString runtimeDirectory)

@@ -12,10 +12,12 @@ class XdgPaths : public Paths {
     XdgPaths();
     QString applicationSupport() override { return support_; }
     QString runtimeDirectory() override { return runtime_; }
+    QString configDirectory() override { return config_; }
 
   private:
     QString support_;
     QString runtime_;
+    QString config_;
 };
 
 // The single-instance rule as a QLockFile "tarnel.lock" in the runtime folder. A lock left by

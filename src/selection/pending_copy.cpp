@@ -1,9 +1,178 @@
 // Copying the selection of the application in front, and the copy that waits for its
-// result. Not built yet: the copy-selection shortcut does nothing so far.
-#include "app/tarnel.h"
+// result: six checks of the clipboard after the copy starts save the new content as soon as
+// it arrives, with the application's name as its source.
+#include <QApplication>
 
-void Tarnel::copySelection() {}
-void Tarnel::cancelCopy() {
-    ++copySequence;
+#include "app/tarnel.h"
+#include "capture/capture.h"
+#include "capture/privacy.h"
+#include "panel/history_table.h"
+#include "platform/accessibility.h"
+#include "platform/pasteboard.h"
+#include "platform/secure_input.h"
+#include "platform/settings.h"
+#include "selection/commands.h"
+
+namespace {
+
+constexpr qint64 kCheckDelaysMs[] = {24, 75, 165, 340, 690, 1250};
+constexpr qint64 kLastCheckMs = 1250;
+constexpr char kAccessibilityAddress[] =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+// How long a Ctrl+C this process sent may take to come back through the key observer.
+constexpr double kOwnKeysSeconds = 1.0;
+// The shortcut's keys are waited for this long, checking every step.
+constexpr double kReleaseWaitSeconds = 1.0;
+constexpr qint64 kReleaseStepMs = 10;
+
+}  // namespace
+
+void Tarnel::selectionAccess() {
+    sys.accessibility.requestTrust();
+    sys.workspace.openSettingsAddress(QString::fromLatin1(kAccessibilityAddress));
 }
-void Tarnel::finishPendingCopy() {}
+
+void Tarnel::cancelCopy() {
+    ++pendingCopy.copySequence;
+    pendingCopy.copyingPID = 0;
+    pendingCopy.explicitSelection = false;
+    pendingCopy.copyingName.clear();
+    pendingCopy.copyingBundle.clear();
+}
+
+void Tarnel::beginCopy(qint64 change, qint64 pid, const QString& bundle, const QString& name) {
+    cancelCopy();
+    if (pid == 0 || isExcludedApp(bundle, sys.settings.stringList(defaults::excluded))) return;
+    pendingCopy.copyingPID = pid;
+    pendingCopy.copyingBundle = bundle;
+    pendingCopy.copyingName = name;
+    pendingCopy.beforeCopy = change;
+}
+
+void Tarnel::checkCopyOn(Pasteboard& board, qint64 frontPid, bool secure) {
+    if (pendingCopy.copyingPID == 0) return;
+    if (secure || frontPid != pendingCopy.copyingPID ||
+        isExcludedApp(pendingCopy.copyingBundle, sys.settings.stringList(defaults::excluded))) {
+        cancelCopy();
+        return;
+    }
+    const qint64 change = board.changeCount();
+    if (change == pendingCopy.beforeCopy) return;  // not written yet
+    if (change == lastChange) {                     // already known
+        cancelCopy();
+        return;
+    }
+    const QStringList types = board.types();
+    if (types.isEmpty()) return;  // cleared, not yet written
+    if (!availableTextType(board) && !availableImageType(board) &&
+        !types.contains(QString::fromLatin1(NSPasteboardTypeFileURL)))
+        return;
+
+    const bool manual = pendingCopy.explicitSelection;
+    const QString source = pendingCopy.copyingName;
+    cancelCopy();
+    std::optional<QString> message;
+    if (!ready()) {
+        message = QStringLiteral("Không mở được bộ nhớ");
+    } else {
+        message = capturePasteboard(*store, board, source, change, false);
+        if (!message) {
+            lastChange = change;
+            liveImage.reset();
+            liveThumb = QImage();
+            if (panelVisible()) {
+                if (!viewer.gallery && table && table->selectedRow() <= 0) table->deselectAll();
+                reload();
+            }
+        }
+    }
+    feedback(message, manual);
+    if (store) store->releaseCache();
+}
+
+void Tarnel::finishPendingCopy() {
+    if (pendingCopy.copyingPID == 0) return;
+    const std::optional<RunningApplication> front = sys.workspace.frontmostApplication();
+    // A timed moment: the last keyboard probe's answer, with a fresh look at the focused field.
+    checkCopyOn(sys.pasteboards.general(), front ? front->processIdentifier : 0,
+                sys.secureInput.lastKeyboardGrab());
+}
+
+void Tarnel::scheduleCopy() {
+    const quint64 generation = pendingCopy.copySequence;
+    for (const qint64 delay : kCheckDelaysMs) {
+        sys.timers.runOnMain(delay, [this, delay, generation] {
+            if (pendingCopy.copySequence != generation) return;
+            if (!pendingCopy.explicitSelection && !listener) return;
+            finishPendingCopy();
+            if (delay != kLastCheckMs || pendingCopy.copySequence != generation) return;
+            if (pendingCopy.explicitSelection)
+                feedback(QStringLiteral("Không có nội dung mới · hãy bôi đen rồi thử lại"), true);
+            cancelCopy();
+        });
+    }
+}
+
+void Tarnel::copySelection() {
+    copySelectionWhenReleased(sys.clock.uptimeSeconds() + kReleaseWaitSeconds);
+}
+
+void Tarnel::copySelectionWhenReleased(double deadline) {
+    if (sys.hotKeys.isHeld() && sys.clock.uptimeSeconds() < deadline) {
+        sys.timers.runOnMain(kReleaseStepMs, [this, deadline] { copySelectionWhenReleased(deadline); });
+        return;
+    }
+    const auto report = [this](const QString& message) { feedback(message, true); };
+    if (panelVisible() || QApplication::activeModalWidget()) {
+        report(QStringLiteral("Bôi đen trong ứng dụng nguồn trước"));
+        return;
+    }
+
+    const std::optional<RunningApplication> front = sys.workspace.frontmostApplication();
+    const QStringList excluded = sys.settings.stringList(defaults::excluded);
+    // The exclusion rules are asked first, so a private application costs no keyboard probe.
+    if (!front || sys.workspace.isTerminated(front->processIdentifier) ||
+        !commandAllowed(front->bundleIdentifier, false, excluded) ||
+        front->processIdentifier == sys.workspace.currentApplication().processIdentifier ||
+        sys.secureInput.probeKeyboardGrab()) {
+        report(QStringLiteral("Bỏ qua ứng dụng riêng tư hoặc bị loại trừ"));
+        return;
+    }
+    if (!sys.accessibility.isProcessTrusted()) {
+        report(QStringLiteral("Cần bật Trợ năng cho Tarnel Lite để chép phần chọn"));
+        selectionAccess();
+        return;
+    }
+
+    finishPendingCopy();
+
+    const qint64 pid = front->processIdentifier;
+    bool keys = false;
+    if (isExcludedApp(front->bundleIdentifier, excluded)) {
+        // A browser the user excluded: it copies, nothing is saved.
+        cancelCopy();
+        const bool sent = sendCopyCommand(sys, pid, -1, &keys);
+        if (keys) noteOwnCopyKeys();
+        report(sent ? QStringLiteral("Chrome · chỉ sao chép, không lưu lịch sử")
+                    : QStringLiteral("Không gửi được lệnh Sao chép"));
+        return;
+    }
+
+    beginCopy(sys.pasteboards.general().changeCount(), pid, front->bundleIdentifier,
+              front->localizedName);
+    if (pendingCopy.copyingPID == 0) return;
+    pendingCopy.explicitSelection = true;
+    const bool sent = sendCopyCommand(sys, pid, pendingCopy.beforeCopy, &keys);
+    if (keys) noteOwnCopyKeys();
+    if (sent) {
+        scheduleCopy();
+    } else {
+        cancelCopy();
+        report(QStringLiteral("Không gửi được lệnh Sao chép"));
+    }
+}
+
+void Tarnel::noteOwnCopyKeys() {
+    ++ownCopyKeys;
+    ownCopyKeysUntil = sys.clock.uptimeSeconds() + kOwnKeysSeconds;
+}

@@ -1,6 +1,7 @@
 // Registering the three global shortcuts, and the status records and tooltip that tell the
 // rest of the application which of them are live.
 #include "app/tarnel.h"
+#include "platform/accessibility.h"
 #include "platform/key_observer.h"
 #include "platform/settings.h"
 #include "platform/status_item.h"
@@ -45,6 +46,7 @@ void Tarnel::configure() {
 
     sys.settings.setBoolean(defaults::selectionRegistered, hotSelection);
     sys.settings.setBoolean(defaults::historyRegistered, hotShow);
+    sys.settings.setBoolean(defaults::selectionAccessAtLaunch, sys.accessibility.isProcessTrusted());
     sys.settings.setBoolean(defaults::commandCActive, listener);
 
     const QString none = QStringLiteral("—");

@@ -42,6 +42,10 @@ constexpr const char* kFindSql =
 constexpr const char* kLoadIconSql = "SELECT icon,format FROM clip WHERE id=?";
 constexpr const char* kLoadDataSql = "SELECT data,format FROM clip WHERE id=?";
 
+// How long a statement waits for another connection's lock (a backup tool, a user's sqlite3)
+// before it fails: long enough for a short hold, short enough never to hold up the panel.
+constexpr int kBusyTimeoutMs = 500;
+
 constexpr qsizetype kTitleUnits = 200;
 constexpr qsizetype kSearchUnits = 8192;
 
@@ -79,6 +83,11 @@ QString listTitle(const QString& title) {
     return line;
 }
 
+// The store's clock: seconds since the Unix epoch, with fractions.
+double clockNow() {
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
 int bindBlob(sqlite3_stmt* stmt, int index, const QByteArray& bytes) {
     return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
                                SQLITE_TRANSIENT);
@@ -88,13 +97,19 @@ int bindBlob(sqlite3_stmt* stmt, int index, const QByteArray& bytes) {
 
 std::unique_ptr<Memory> Memory::initAt(const QString& path) {
     const QByteArray file = path.toUtf8();
+    const bool onDisk = path != QLatin1String(":memory:");
+    // An existing file gets its mode first: SQLite opens a file it may not
+    // write read-only, without an error.
+    if (onDisk) chmod(file.constData(), S_IRUSR | S_IWUSR);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+                        nullptr) != SQLITE_OK ||
+        sqlite3_db_readonly(db, "main") != 0) {
         sqlite3_close(db);
         return nullptr;
     }
-    if (path != QLatin1String(":memory:")) chmod(file.constData(), S_IRUSR | S_IWUSR);
+    if (onDisk) chmod(file.constData(), S_IRUSR | S_IWUSR);  // a file SQLite just made
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // The script only reads the file until it knows the schema, so a file that
     // is not a database fails here without a byte written to it.
     if (sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -129,6 +144,8 @@ bool Memory::change(const char* sql, qint64 item) {
     Statement stmt(db, sql);
     if (!stmt) return false;
     sqlite3_bind_int64(stmt.get(), 1, item);
+    if (sqlite3_bind_parameter_count(stmt.get()) >= 2)
+        sqlite3_bind_double(stmt.get(), 2, clockNow());
     return stmt.step() == SQLITE_DONE;
 }
 
@@ -149,7 +166,7 @@ bool Memory::save(const QByteArray& data, int kind, const QString& title, const 
         Statement insert(db, kInsertSql);
         if (insert) {
             sqlite3_stmt* s = insert.get();
-            const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+            const double now = clockNow();
             const QString searched = source + u' ' + clipText(title, kSearchUnits);
             sqlite3_bind_int(s, 1, kind);
             bindText(s, 2, listTitle(title));

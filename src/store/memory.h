@@ -9,7 +9,9 @@
 // items to make room and leaves the database unchanged when it fails.
 //
 // Not thread-safe: one instance, used from the main thread only. Failures are
-// values (false, -1, nullopt, an empty list); nothing is thrown or logged.
+// values (false, -1, nullopt, an empty list); nothing is thrown or logged. A
+// statement that meets another connection's lock waits up to half a second
+// for it before failing.
 #pragma once
 
 #include <memory>
@@ -33,10 +35,10 @@ inline constexpr qint64 kMaxOtherBytes = 8388608;
 inline constexpr qint64 kMaxItems = 120;
 inline constexpr qint64 kMaxTotalBytes = 33554432;
 
-// Statements the callers run through Memory::change (one parameter: the id)
-// or Memory::exec.
+// Statements the callers run through Memory::change (parameter 1: the id;
+// parameter 2, where there is one: the store's clock) or Memory::exec.
 inline constexpr const char* kTogglePinSql =
-    "UPDATE clip SET pinned=1-pinned,created=unixepoch() WHERE id=?";
+    "UPDATE clip SET pinned=1-pinned,created=?2 WHERE id=?1";
 inline constexpr const char* kDeleteItemSql = "DELETE FROM clip WHERE id=?";
 inline constexpr const char* kClearHistorySql = "DELETE FROM clip WHERE pinned=0";
 inline constexpr const char* kForgetWordsSql = "DELETE FROM ocr";
@@ -59,8 +61,9 @@ struct ItemRow {
 class Memory {
   public:
     // Opens (creating when missing) the database at `path`, ":memory:" for an
-    // in-memory one: sets the file to mode 0600, runs the schema script and
-    // purges. nullptr when the file cannot be opened or is not a sound
+    // in-memory one: sets the file to mode 0600 (before opening it, so a file
+    // left read-only is writable again), runs the schema script and purges.
+    // nullptr when the file cannot be opened for writing or is not a sound
     // database; such a file is left as it was.
     static std::unique_ptr<Memory> initAt(const QString& path);
     ~Memory();
@@ -74,7 +77,9 @@ class Memory {
     // First column of the first row of a one-integer query; -1 when the query
     // cannot be prepared or yields no row.
     qint64 number(const char* sql);
-    // Runs a statement with the item id bound to parameter 1; true when it
+    // Runs a statement with the item id bound to parameter 1 and, when the
+    // statement has a parameter 2, the time a save would write now (seconds
+    // since the Unix epoch, with fractions) bound to it; true when it
     // completed.
     bool change(const char* sql, qint64 item);
     // Stores an item: data of 1 to 16 MiB for images (which must decode to an

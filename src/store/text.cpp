@@ -11,7 +11,9 @@ QString columnString(sqlite3_stmt* stmt, int column) {
 int bindText(sqlite3_stmt* stmt, int index, const QString& text) {
     if (text.isNull()) return sqlite3_bind_null(stmt, index);
     const QByteArray bytes = text.toUtf8();
-    return sqlite3_bind_text(stmt, index, bytes.constData(), -1, SQLITE_TRANSIENT);
+    // Bound by its length, so a text holding U+0000 is bound whole.
+    return sqlite3_bind_text64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                               SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 QString clipText(const QString& text, qsizetype limit) {
@@ -21,7 +23,13 @@ QString clipText(const QString& text, qsizetype limit) {
     clusters.setPosition(limit);
     if (clusters.isAtBoundary()) return text.left(limit);
     const qsizetype end = clusters.toNextBoundary();
-    return end < 0 ? text : text.left(end);
+    qsizetype cut = end < 0 ? text.size() : end;
+    if (cut > limit + kMaxClusterOverrun) {
+        // One letter under thousands of marks: keep what fits, never half a pair.
+        cut = limit + kMaxClusterOverrun;
+        if (text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate()) --cut;
+    }
+    return text.left(cut);
 }
 
 QString searchKey(const QString& text) {

@@ -10,16 +10,23 @@
 // when the column is NULL.
 QString columnString(sqlite3_stmt* stmt, int column);
 
-// Binds the UTF-8 text of `text` (up to its first NUL) to the 1-based
-// parameter `index`, copied by SQLite. A null QString binds NULL. Returns
-// SQLite's status.
+// Binds the whole UTF-8 text of `text` (U+0000 included, measured by its
+// length) to the 1-based parameter `index`, copied by SQLite. A null QString
+// binds NULL. Returns SQLite's status.
 int bindText(sqlite3_stmt* stmt, int index, const QString& text);
 
 // `text` itself when it has at most `limit` UTF-16 units; otherwise its prefix
 // up to the end of the grapheme cluster holding the limit-th unit, so a cut
 // never splits a surrogate pair, a letter from its combining marks or an
 // emoji sequence (the result may then be a few units longer than `limit`).
+// A cluster is kept whole only up to kMaxClusterOverrun units past the limit:
+// a longer one (a letter carrying thousands of marks) is cut there, outside a
+// surrogate pair, so the result never exceeds limit + kMaxClusterOverrun.
 QString clipText(const QString& text, qsizetype limit);
+
+// How far past its limit clipText may go to keep a composed character whole;
+// the longest emoji sequences in use are well under it.
+inline constexpr qsizetype kMaxClusterOverrun = 32;
 
 // The folded form used for every stored search text and every query: lower
 // case (locale independent), diacritics removed, "đ" as "d". Never null, so

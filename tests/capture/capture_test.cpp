@@ -17,6 +17,7 @@ const QString kRtf = QStringLiteral("public.rtf");
 const QString kFileUrl = QStringLiteral("public.file-url");
 const QString kPng = QStringLiteral("public.png");
 const QString kTiff = QStringLiteral("public.tiff");
+const QString kUris = QStringLiteral("text/uri-list");  // a list not known to name files
 
 QByteArray encodeImage(const char* format) {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -114,6 +115,27 @@ const QList<Refusal>& refusals() {
          false,
          {},
          QStringLiteral("Chọn từ 1 đến 50 tệp")},
+        {"files and a web address in one list",
+         {{{kUris, uriList(2) + "https://example.com/\r\n"},
+           {kString, "file:///home/an/a.txt https://example.com/"}}},
+         false,
+         {},
+         QStringLiteral("Chọn từ 1 đến 50 tệp")},
+        {"a list of files over 1 MiB",
+         {{{kUris, uriList(1) + QByteArray(1048576, '#')}, {kString, "a"}}},
+         false,
+         {},
+         QStringLiteral("Chọn từ 1 đến 50 tệp")},
+        {"51 files in a list",
+         {{{kUris, uriList(51)}, {kString, "a"}}},
+         false,
+         {},
+         QStringLiteral("Chọn từ 1 đến 50 tệp")},
+        {"images only with a list of files beside an image",
+         {{{kUris, uriList(1)}, {kPng, kPngBytes}}},
+         true,
+         {},
+         QStringLiteral("Không có ảnh để lưu")},
         {"image withheld, no TIFF",
          {{{kPng, kPngBytes}, {kString, "a"}}},
          false,
@@ -177,6 +199,28 @@ const QList<Refusal>& refusals() {
          QStringLiteral("Không có văn bản để lưu")},
         {"one-time code",
          {{{kString, "Mã xác minh của bạn: 482913"}}},
+         false,
+         {},
+         QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm")},
+        {"UTF-16 credential ending in an unpaired surrogate",
+         {{{kUtf16, utf16le(QStringLiteral("password=hunter2") + QChar(0xD800))}}},
+         false,
+         {},
+         QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm")},
+        {"rich-text code beside an unpaired surrogate",
+         {{{kRtf, "{\\rtf1 OTP 551234 \\u-10240?}"}}},
+         false,
+         {},
+         QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm")},
+        {"decomposed Vietnamese one-time code",
+         {{{kString, QStringLiteral("Mã xác minh: 123456")
+                         .normalized(QString::NormalizationForm_D)
+                         .toUtf8()}}},
+         false,
+         {},
+         QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm")},
+        {"Vietnamese credential",
+         {{{kString, "Mật khẩu: hunter2"}}},
          false,
          {},
          QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm")},
@@ -271,6 +315,30 @@ TEST_F(CaptureTest, SavesTextUntrimmedWithATrimmedTitle) {
     EXPECT_EQ(rows().size(), 2);
 }
 
+// Ordinary text that the rules once mistook for a secret.
+TEST_F(CaptureTest, SavesLookalikesOfSecrets) {
+    const char* texts[] = {
+        "Vui lòng đổi mật khẩu định kỳ",
+        "1700000000000",
+        "{\"ts\":1700000000000,\"msg\":\"ok\"}",
+        "pip install sk-learn-contrib-extras",
+    };
+    for (const char* text : texts) {
+        board.setItem({{kString, QByteArray(text)}});
+        EXPECT_EQ(capture(), std::nullopt) << text;
+    }
+    EXPECT_EQ(rows().size(), 4);
+}
+
+TEST_F(CaptureTest, StoresAnUnpairedSurrogateAsTheReplacementCharacter) {
+    board.setItem({{kUtf16, utf16le(QStringLiteral("xin chào ") + QChar(0xDC00))}});
+    EXPECT_EQ(capture(), std::nullopt);
+    const QList<ItemRow> saved = rows();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(data(saved[0]), QStringLiteral("xin chào \uFFFD").toUtf8());
+    EXPECT_EQ(saved[0].title, QStringLiteral("xin chào \uFFFD"));
+}
+
 TEST_F(CaptureTest, TellsLinksFromText) {
     board.setItem({{kString, "HTTPS://EXAMPLE.COM/PATH"}});
     EXPECT_EQ(capture(), std::nullopt);
@@ -341,6 +409,27 @@ TEST_F(CaptureTest, SavesFilesBesideAnImageAsFiles) {
               QStringList({QStringLiteral("file:///home/an/t%E1%BB%87p1.txt"),
                            QStringLiteral("file:///home/an/t%E1%BB%87p2.txt")}));
     EXPECT_EQ(format, kFileUrl);
+}
+
+// A list of addresses says what it names only by its content, read once the privacy rules
+// have passed: local files make a file list, web addresses alone leave the text to save.
+TEST_F(CaptureTest, TellsAListOfFilesFromAListOfWebAddresses) {
+    board.setItem({{kUris, uriList(2)}, {kString, "tệp1.txt tệp2.txt"}});
+    EXPECT_EQ(capture(), std::nullopt);
+    board.setItem({{kUris, "https://example.com/\r\n"}, {kString, "https://example.com/"}});
+    EXPECT_EQ(capture(), std::nullopt);
+    const QList<ItemRow> saved = rows();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[1].kind, kFilesItem);
+    EXPECT_EQ(saved[1].title, QStringLiteral("tệp1.txt, tệp2.txt"));
+    EXPECT_EQ(plistStrings(data(saved[1])).size(), 2);
+    EXPECT_EQ(saved[0].kind, kLinkItem);
+
+    board.setItem({{kUris, uriList(1)}, {QStringLiteral("x-kde-passwordManagerHint"), "1"}});
+    board.clearCalls();
+    EXPECT_EQ(capture(), QStringLiteral("Đã bỏ qua nội dung riêng tư"));
+    for (const QString& call : board.calls())
+        EXPECT_FALSE(call.startsWith(QLatin1String("data"))) << call.toStdString();
 }
 
 TEST_F(CaptureTest, AcceptsFiftyFiles) {

@@ -100,6 +100,22 @@ TEST_F(FlowTest, CaptureMessagesAreReportedAndSaveNothing) {
     EXPECT_EQ(tarnel.lastChange, 0);
 }
 
+// Content that arrives after the save began (while the keyboard is probed or the store opens)
+// is not saved under the count read at the start.
+TEST_F(FlowTest, ClipboardThatMovesDuringTheSaveIsNotSaved) {
+    FakePasteboard& board = fake.pasteboards.fakeGeneral();
+    int counts = 0;
+    board.beforeCall([&](const QString& call) {
+        if (call == QLatin1String("changeCount") && ++counts == 2) copyText("nội dung mới");
+    });
+    tarnel.saveNow();
+    board.beforeCall(nullptr);
+    EXPECT_EQ(counts, 2);
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(tarnel.lastChange, 0);
+    EXPECT_EQ(tray().toolTip_, "Clipboard vừa thay đổi");
+}
+
 TEST_F(FlowTest, NothingHappensWhileTheGalleryIsOpen) {
     tarnel.viewer.gallery = true;
     tray().setToolTip(QStringLiteral("Tarnel"));

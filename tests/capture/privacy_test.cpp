@@ -37,7 +37,14 @@ const SensitiveCase kSensitiveCases[] = {
     {"4111 1111 1111 1111", true},
     {"Thẻ 4111-1111-1111-1111 hết hạn 12/27", true},
     {"4111111111111111", true},
-    {"1234567890123", true},
+    {"4222222222222", true},    // 13 digits
+    {"378282246310005", true},  // 15 digits
+    {"6011-1111-1111-1117", true},
+    {"4111 1111 1111 1111 12/27", true},  // the card before its expiry
+    {"4111111111111112", false},          // fails the Luhn check
+    {"1234567890123", false},
+    {"1700000000000", false},  // a timestamp in milliseconds
+    {"{\"ts\":1700000000000,\"level\":\"info\"}", false},
     {"123456789012", false},
     {"Gọi 0912 345 678 nhé", false},
     // Credentials in an address.
@@ -63,6 +70,14 @@ const SensitiveCase kSensitiveCases[] = {
     {"Authorization: Basic dXNlcjpwYXNz", true},
     {"secretary: chị Lan", false},
     {"The API key is on the wiki", false},
+    {"mật khẩu: hunter2", true},
+    {"Mật khẩu = hunter2", true},
+    {"MẬT KHẨU: x", true},
+    {"\"mat_khau\": \"x\"", true},
+    {"mat khau=x", true},
+    {"Wi-Fi nhà mình, matkhau: 12345678", true},
+    {"Vui lòng đổi mật khẩu định kỳ", false},
+    {"Mật khẩu Wi-Fi dán ở quầy", false},
     // Bearer credentials.
     {"Bearer abcdefgh", true},
     {"curl -H 'Authorization Bearer\teyJhbGciOi'", true},
@@ -93,8 +108,14 @@ const SensitiveCase kSensitiveCases[] = {
     {"xoxa-AbCdEfGhIjKl", true},
     {"xoxr-AbCdEfGhIjKl", true},
     {"xoxs-AbCdEfGhIjKl", true},
-    {"sk-abcdefghijkl", true},
-    {"sk-abcdefghijk", false},
+    {"sk-4fJ9aLq0ZxV8mN2bC7dE1gH6iK3lP5oR9sT0uW8yX2zA4bQ1", true},  // OpenAI, first form
+    {"sk-1f0c6a2b9e8d4c7b3a5f6e9d0c1b2a3f", true},                  // 32 hex digits
+    {"sk-svcacct-AbCdEfGh_ij-KL", true},
+    {"sk-admin-AbCdEfGh_ij-KL", true},
+    {"sk-a1cdefghijklmnopqrst", true},  // 20 characters after the prefix
+    {"sk-a1cdefghijklmnopqrs", false},  // 19
+    {"pip install sk-learn-contrib-extras", false},
+    {"sk-abcdefghijklmnopqrstuvwxyz", false},
     {"task-abcdefghijklmnop", false},
     {"ghp_short", false},
     // Ordinary text.
@@ -108,6 +129,45 @@ TEST(LooksSensitive, MatchesTheTable) {
     for (const SensitiveCase& c : kSensitiveCases) {
         EXPECT_EQ(looksSensitive(QString::fromUtf8(c.text)), c.sensitive) << c.text;
     }
+}
+
+// Neither an unpaired surrogate anywhere in the text nor the decomposed spelling
+// of the same words changes the verdict.
+TEST(LooksSensitive, SameVerdictWithLoneSurrogatesAndInDecomposedForm) {
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    for (const SensitiveCase& c : kSensitiveCases) {
+        const QString text = QString::fromUtf8(c.text);
+        // The bare code is the whole text: an added unit makes it another text.
+        if (QRegularExpression(QStringLiteral("^\\s*\\d{4,8}\\s*$")).match(text).hasMatch())
+            continue;
+        const QString variants[] = {text + u' ' + high, low + QStringLiteral(" ") + text,
+                                    text.normalized(QString::NormalizationForm_D)};
+        for (const QString& variant : variants) {
+            EXPECT_EQ(looksSensitive(variant), c.sensitive) << c.text;
+        }
+    }
+}
+
+TEST(LooksSensitive, ASearchThatCannotRunCountsAsSensitive) {
+    const QRegularExpression any(QStringLiteral("x"));
+    const QRegularExpressionMatch refused = any.match(QString(QChar(0xD800)) + u'x');
+    EXPECT_FALSE(refused.isValid());
+    EXPECT_TRUE(countsAsSensitive(refused));
+    EXPECT_TRUE(countsAsSensitive(any.match(QStringLiteral("x"))));
+    EXPECT_FALSE(countsAsSensitive(any.match(QStringLiteral("y"))));
+}
+
+TEST(WithLoneSurrogatesReplaced, KeepsPairsAndReplacesTheRest) {
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const QChar fffd(0xFFFD);
+    EXPECT_EQ(withLoneSurrogatesReplaced(QStringLiteral("a") + pair + high),
+              QStringLiteral("a") + pair + fffd);
+    EXPECT_EQ(withLoneSurrogatesReplaced(QString(low) + high + high + pair),
+              QString(fffd) + fffd + fffd + pair);
+    EXPECT_EQ(withLoneSurrogatesReplaced(QStringLiteral("Việt")), QStringLiteral("Việt"));
 }
 
 // The address rule is written for linear matching; it must find exactly what
@@ -142,6 +202,49 @@ TEST(IsExcludedApp, FollowsItsRules) {
     EXPECT_FALSE(isExcludedApp(QStringLiteral("org.gnome.texteditor"), excluded));
     EXPECT_FALSE(isExcludedApp(QStringLiteral("org.gnome.TextEditor"), {}));
     EXPECT_FALSE(isExcludedApp(QStringLiteral("firefox"), excluded));
+}
+
+// What the desktop reports for the password managers Linux users run: the GTK application
+// id, the desktop file's name or the lower-cased window class.
+TEST(IsExcludedApp, KnowsTheLinuxPasswordManagers) {
+    const char* identifiers[] = {
+        "org.keepassxc.KeePassXC",         // KeePassXC with its desktop file
+        "keepassxc",                       // and without
+        "keepass2",                        // KeePass 2
+        "org.gnome.World.Secrets",         // GNOME Secrets
+        "org.gnome.PasswordSafe",          // its former name
+        "org.gnome.seahorse.Application",  // Passwords and Keys
+        "seahorse",
+        "org.kde.kwalletmanager5",  // KWalletManager
+        "org.kde.kwalletmanager",
+        "com.bitwarden.desktop",  // Bitwarden
+        "bitwarden",
+        "1password",  // 1Password
+        "qtpass",     // QtPass
+        "org.qtpass.QtPass",
+        "enpass",       // Enpass
+        "proton-pass",  // Proton Pass
+        "me.proton.Pass",
+        "keeweb",                          // KeeWeb
+        "buttercup",                       // Buttercup
+        "nordpass",                        // NordPass
+        "com.belmoussaoui.Authenticator",  // GNOME Authenticator
+        "org.kde.keysmith",                // Keysmith
+        // The macOS ones stay.
+        "com.agilebits.onepassword7",
+        "com.apple.keychainaccess",
+        "com.apple.Passwords",
+        "com.lastpass.LastPass",
+        "com.dashlane.dashlanephonefinal",
+    };
+    for (const char* id : identifiers) {
+        EXPECT_TRUE(isExcludedApp(QString::fromLatin1(id), {})) << id;
+    }
+    const char* ordinary[] = {"org.gnome.TextEditor", "debian-xterm", "firefox-esr",
+                              "org.kde.dolphin", "passport-photo"};
+    for (const char* id : ordinary) {
+        EXPECT_FALSE(isExcludedApp(QString::fromLatin1(id), {})) << id;
+    }
 }
 
 TEST(HasPrivateMarker, FindsMarkersInAnyCase) {

@@ -6,14 +6,16 @@
 // Folders chosen by the test (usually inside a QTemporaryDir).
 class FakePaths : public Paths {
   public:
-    FakePaths(QString support, QString runtime)
-        : support_(std::move(support)), runtime_(std::move(runtime)) {}
+    FakePaths(QString support, QString runtime, QString config = {})
+        : support_(std::move(support)), runtime_(std::move(runtime)), config_(std::move(config)) {}
     QString applicationSupport() override { return support_; }
     QString runtimeDirectory() override { return runtime_; }
+    QString configDirectory() override { return config_; }
 
   private:
     QString support_;
     QString runtime_;
+    QString config_;
 };
 
 // A single-instance lock whose answer the test decides; counts the attempts.

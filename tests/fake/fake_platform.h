@@ -1,10 +1,11 @@
 #pragma once
 // Every fake platform service in one place, wired into the PlatformServices a controller
-// takes. Support and runtime folders live in a temporary directory removed with the object.
+// takes. Support, runtime and configuration folders live in a temporary directory removed with the object.
 
 #include <QTemporaryDir>
 
 #include "app/tarnel.h"
+#include "fake/fake_accessibility.h"
 #include "fake/fake_clock.h"
 #include "fake/fake_hot_keys.h"
 #include "fake/fake_input_observers.h"
@@ -21,7 +22,8 @@ struct FakePlatform {
     FakePasteboards pasteboards;
     FakeWorkspace workspace;
     FakeSettings settings;
-    FakePaths paths{root.filePath(QStringLiteral("data")), root.filePath(QStringLiteral("run"))};
+    FakePaths paths{root.filePath(QStringLiteral("data")), root.filePath(QStringLiteral("run")),
+                    root.filePath(QStringLiteral("config"))};
     FakeSingleInstance instance;
     FakeClock clock;
     FakeTimers timers{clock};
@@ -31,11 +33,12 @@ struct FakePlatform {
     FakeMouseObserver mouseObserver;
     FakeSyntheticKeys syntheticKeys;
     FakeSecureInput secureInput;
+    FakeAccessibility accessibility{clock};
 
     PlatformServices services() {
         return PlatformServices{pasteboards,  workspace,   settings,      paths,
                                 instance,     clock,       timers,        statusItem,
                                 hotKeys,      keyObserver, mouseObserver, syntheticKeys,
-                                secureInput};
+                                secureInput,  accessibility};
     }
 };

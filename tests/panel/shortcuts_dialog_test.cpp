@@ -72,6 +72,7 @@ TEST_F(DialogTest, TakenKeyKeepsThePreviousSetup) {
 }
 
 TEST_F(DialogTest, SharedCopyWaitsForItsPermission) {
+    fake.keyObserver.setPermitted(false);
     applyShortcuts(*tarnel, {151, 132, 182});
     EXPECT_EQ(stored(defaults::saveKey), 182);
     EXPECT_EQ(tarnel->saveKey, 28);

@@ -36,8 +36,9 @@ TEST(MimeMapping, TypesFollowTheOwnersOrderAndPassForeignNamesThrough) {
               (QStringList{"public.png", "public.utf8-plain-text", "public.plain-text", "TEXT",
                            "x-kde-passwordManagerHint", "net.daringfireball.markdown",
                            "public.markdown", "text/markdown", "text/html"}));
-    // text/uri-list stands for files only when it names local files.
-    EXPECT_FALSE(typesForTargets({"text/uri-list"}, false).contains(NSPasteboardTypeFileURL));
+    // text/uri-list stands for files only when it is known to name local files; otherwise it
+    // is offered under its own name.
+    EXPECT_EQ(typesForTargets({"text/uri-list"}, false), QStringList{"text/uri-list"});
     EXPECT_TRUE(typesForTargets({"text/uri-list"}, true).contains(NSPasteboardTypeFileURL));
     EXPECT_TRUE(
         typesForTargets({"x-special/gnome-copied-files"}, false).contains(NSPasteboardTypeFileURL));

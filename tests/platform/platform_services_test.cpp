@@ -73,12 +73,15 @@ TEST(XdgPaths, FoldersComeFromTheEnvironment) {
     {
         ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(root.filePath("data")));
         ScopedEnv run("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(root.filePath("config")));
         XdgPaths paths;
         EXPECT_EQ(paths.applicationSupport(), root.filePath("data"));
         EXPECT_EQ(paths.runtimeDirectory(), runtime);
+        EXPECT_EQ(paths.configDirectory(), root.filePath("config"));
     }
     {
         ScopedEnv data("XDG_DATA_HOME", "relative/is/ignored");
+        ScopedEnv config("XDG_CONFIG_HOME", "relative/is/ignored");
         ScopedEnv home("HOME", QFile::encodeName(root.path()));
         // A runtime folder that others can enter is not private.
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -86,6 +89,7 @@ TEST(XdgPaths, FoldersComeFromTheEnvironment) {
         ScopedEnv run("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         XdgPaths paths;
         EXPECT_EQ(paths.applicationSupport(), root.filePath(".local/share"));
+        EXPECT_EQ(paths.configDirectory(), root.filePath(".config"));
         // It is replaced by a private folder of our own, so the application still starts.
         const QString fallback = paths.runtimeDirectory();
         ASSERT_FALSE(fallback.isEmpty());

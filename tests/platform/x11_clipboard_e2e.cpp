@@ -166,7 +166,8 @@ TEST_F(X11Clipboard, ReadsSeveralFilesOfAUriList) {
     for (const QUrl& url : urls) list += url.toEncoded() + "\r\n";
     Owner owner;
     own(owner, "xclip", xclip("text/uri-list") << file("list", list));
-    EXPECT_TRUE(board_.types().contains(NSPasteboardTypeFileURL));
+    // Whether the list names files is not known before it is read.
+    EXPECT_EQ(board_.types(), QStringList{"text/uri-list"});
     EXPECT_EQ(board_.fileURLs(1 << 20), urls);
     EXPECT_EQ(board_.data(NSPasteboardTypeFileURL, 1 << 20), urls.first().toEncoded());
 }

@@ -133,6 +133,7 @@ TEST_F(ConfigureTest, RunningAgainReleasesEveryRegistrationFirst) {
 }
 
 TEST_F(ConfigureTest, SharedCopyWithoutItsObserverFallsBackToSuperAltC) {
+    fake.keyObserver.setPermitted(false);  // the desktop does not let us observe keys
     fake.settings.setInteger(defaults::saveKey, 182);
     tarnel.configure();
     EXPECT_EQ(tarnel.saveKey, 28);
@@ -162,6 +163,7 @@ TEST_F(ConfigureTest, SelectionKeyIsLeftOutWhenItConflicts) {
     };
     for (const Case& c : cases) {
         FakePlatform fresh;
+        fresh.keyObserver.setPermitted(false);  // the shared Ctrl+C falls back to Super+Alt+C
         fresh.settings.setInteger(defaults::showKey, c.show);
         fresh.settings.setInteger(defaults::saveKey, c.save);
         fresh.settings.setInteger(defaults::selectionKey, c.selection);

@@ -1,6 +1,13 @@
 #include "store/memory.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -22,6 +29,22 @@ const QString kPng = QStringLiteral("image/png");
 
 QByteArray bytesOf(const QString& text) {
     return text.toUtf8();
+}
+
+// Root writes any file whatever its mode, so when the tests run as root the
+// read-only cases run in a child process that has become the "nobody" user.
+// The user that runs `body`: that one, or the current user otherwise.
+constexpr uid_t kNobody = 65534;
+uid_t testUser() {
+    return geteuid() == 0 ? kNobody : geteuid();
+}
+bool runAsTestUser(const std::function<bool()>& body) {
+    if (geteuid() != 0) return body();
+    const pid_t child = fork();
+    if (child == 0) _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 && body() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 // Ids of the listed rows, in order.
@@ -112,6 +135,54 @@ TEST_F(MemoryTest, OpensPrivateFileAndKeepsItemsAcrossReopen) {
 
     EXPECT_NE(Memory::initAt(QStringLiteral(":memory:")), nullptr);
     EXPECT_EQ(Memory::initAt(dir.filePath(QStringLiteral("missing/memory.sqlite"))), nullptr);
+}
+
+TEST_F(MemoryTest, AReadOnlyHistoryIsMadeWritableOrNotOpened) {
+    saveText(QStringLiteral("kept"));
+    memory.reset();
+    const QByteArray folder = dir.path().toUtf8();
+    const QByteArray file = path().toUtf8();
+    ASSERT_EQ(chown(folder.constData(), testUser(), testUser()), 0);
+    ASSERT_EQ(chown(file.constData(), testUser(), testUser()), 0);
+
+    // The user's own file left read-only: writable again, and saves work.
+    EXPECT_TRUE(runAsTestUser([&] {
+        struct stat info {};
+        if (chmod(file.constData(), 0400) != 0) return false;
+        const std::unique_ptr<Memory> store = Memory::initAt(path());
+        return store && store->save("new", kTextItem, QStringLiteral("new"), kText, QString()) &&
+               store->number("SELECT count(*) FROM clip") == 2 &&
+               stat(file.constData(), &info) == 0 && (info.st_mode & 0777) == 0600;
+    }));
+
+    // A file the user may read but neither write nor change the mode of.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(file.constData(), 0, 0), 0);
+        ASSERT_EQ(chmod(file.constData(), 0644), 0);
+        EXPECT_TRUE(runAsTestUser([&] { return Memory::initAt(path()) == nullptr; }));
+    }
+}
+
+// Another program (a backup tool, the user's sqlite3) holding the file's write lock for a
+// moment does not make a save fail.
+TEST_F(MemoryTest, ASaveWaitsForAShortLockOfAnotherConnection) {
+    std::promise<bool> locked;
+    std::thread holder([&] {
+        sqlite3* other = nullptr;
+        sqlite3_open(path().toUtf8().constData(), &other);
+        const bool holding =
+            sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        locked.set_value(holding);
+        if (holding) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(other);
+    });
+    EXPECT_TRUE(locked.get_future().get());
+    EXPECT_TRUE(memory->save("busy", kTextItem, QStringLiteral("busy"), kText, QString()));
+    holder.join();
+    EXPECT_EQ(memory->number("SELECT count(*) FROM clip WHERE name='busy'"), 1);
 }
 
 TEST_F(MemoryTest, RefusesAForeignOrCorruptFileWithoutTouchingIt) {
@@ -219,6 +290,31 @@ TEST_F(MemoryTest, ListTitleIsOneLineOfTwoHundredUnitsWhileSearchSeesMore) {
     ASSERT_TRUE(memory->save(bytesOf(longTitle), kTextItem, longTitle, kText, QString()));
     EXPECT_TRUE(memory->find(QStringLiteral("hidden"), kAllItems).isEmpty());
     EXPECT_EQ(memory->find(QStringLiteral("yyyy"), kAllItems).size(), 1);
+}
+
+TEST_F(MemoryTest, TextBeginningWithAZeroIsStoredWholeAndFound) {
+    const QString text = QString(QChar(0)) + QStringLiteral("Ghi chú họp sáng");
+    ASSERT_TRUE(memory->save(bytesOf(text), kTextItem, text, kText, QStringLiteral("Kate")));
+    const QList<ItemRow> rows = memory->find(QStringLiteral("ghi chu hop"), kAllItems);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].title, text);
+    EXPECT_EQ(memory->number("SELECT length(CAST(name AS BLOB)) FROM clip"), bytesOf(text).size());
+}
+
+// The pin toggle and the save share one clock, fractions included, so an item
+// unpinned after a save is never listed, or evicted, as older than it.
+TEST_F(MemoryTest, PinToggleWritesTheSaveClock) {
+    const qint64 toggled = saveText(QStringLiteral("toggled"));
+    for (int i = 0; i < 3; ++i) {
+        const qint64 saved = saveText(QStringLiteral("saved %1").arg(i));
+        ASSERT_TRUE(memory->change(kTogglePinSql, toggled));
+        ASSERT_TRUE(memory->change(kTogglePinSql, toggled));
+        const QString newer = QStringLiteral(
+            "SELECT (SELECT created FROM clip WHERE id=%1) >= (SELECT created FROM clip WHERE "
+            "id=%2)");
+        EXPECT_EQ(memory->number(newer.arg(toggled).arg(saved).toUtf8().constData()), 1) << i;
+    }
+    EXPECT_EQ(memory->number("SELECT pinned FROM clip WHERE name='toggled'"), 0);
 }
 
 TEST_F(MemoryTest, SavingTheSameBytesRenewsTimeSourceAndSearchOnly) {

@@ -40,6 +40,27 @@ TEST(ClipText, NeverSplitsAComposedCharacter) {
     EXPECT_EQ(clipText(base + face + QStringLiteral("tail"), 200).size(), 201);
 }
 
+TEST(ClipText, KeepsAComposedCharacterOnlyUpToTheOverrun) {
+    const QString marks = QString(5000, QChar(0x0301));
+    const QString tremolo = QString::fromUtf8("\xF0\x9D\x85\xA7");  // U+1D167, a combining mark
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype expected;
+    };
+    const Case cases[] = {
+        {"letter under 5000 marks", QString(199, u'x') + u'a' + marks, 200 + kMaxClusterOverrun},
+        {"marks outside the basic plane, the overrun inside a pair",
+         QString(198, u'x') + u'a' + tremolo.repeated(1000), 200 + kMaxClusterOverrun - 1},
+    };
+    for (const Case& c : cases) {
+        const QString cut = clipText(c.text, 200);
+        EXPECT_EQ(cut.size(), c.expected) << c.name;
+        EXPECT_TRUE(c.text.startsWith(cut)) << c.name;
+        EXPECT_FALSE(cut.back().isHighSurrogate()) << c.name;
+    }
+}
+
 TEST(SearchKey, FoldsCaseDiacriticsAndDStroke) {
     struct Case {
         const char* text;
@@ -78,6 +99,8 @@ TEST_F(Statements, BindAndReadTextAsPlainData) {
         QStringLiteral("x'); DROP TABLE t; --"),
         QString::fromUtf8("Tiếng Việt 😀 e\xCC\x82"),
         QStringLiteral(""),
+        QString(QChar(0)) + QStringLiteral("sau số không"),
+        QStringLiteral("giữa") + QChar(0) + QStringLiteral("hai"),
     };
     for (const QString& text : texts) {
         sqlite3_stmt* stmt = nullptr;

@@ -72,7 +72,12 @@ QStringList typesForTargets(const QStringList& targets, bool uriListHasFiles) {
             for (const char* name : m.targets) {
                 if (!name || target != QLatin1String(name)) continue;
                 mapped = true;
-                if (target == QLatin1String("text/uri-list") && !uriListHasFiles) continue;
+                if (target == QLatin1String("text/uri-list") && !uriListHasFiles) {
+                    // Files or web addresses: only its content tells, and that is read by
+                    // whoever needs it, once the privacy rules have let the content through.
+                    if (!out.contains(target)) out.append(target);
+                    continue;
+                }
                 const QString type = QLatin1String(m.type);
                 if (!out.contains(type)) out.append(type);
             }

@@ -21,8 +21,8 @@ QStringList readTargetsFor(const QString& type);
 // The types a list of offered targets stands for, in the owner's order: each mapped target
 // gives its types, every other target (except the protocol's own, such as TARGETS and
 // TIMESTAMP) is passed through under its own name. uriListHasFiles says whether an offered
-// text/uri-list names local files only; without it, text/uri-list does not offer
-// NSPasteboardTypeFileURL.
+// text/uri-list is known to name local files only; without it, text/uri-list is offered under
+// its own name, not as NSPasteboardTypeFileURL (x-special/gnome-copied-files always is).
 QStringList typesForTargets(const QStringList& targets, bool uriListHasFiles);
 
 // The bytes of a type made from one target's bytes: Latin-1 STRING becomes UTF-8, a

@@ -23,7 +23,6 @@ void setError(PasteboardError* error, PasteboardError value) {
 }
 
 constexpr size_t kRememberedTimes = 64;
-constexpr qint64 kUriListLimit = 1 << 20;
 
 xcb_window_t selectionOwner(xcb_connection_t* c, xcb_atom_t selection) {
     xcb_get_selection_owner_reply_t* reply =
@@ -170,14 +169,9 @@ const std::optional<QStringList>& X11Pasteboard::foreignTargets() {
         targets_ = reader_.targets();
         silent_ = false;
         types_.reset();
-        if (targets_) {
-            bool files = false;
-            if (targets_->contains(QStringLiteral("text/uri-list"))) {
-                auto bytes = readForeign(QStringLiteral("text/uri-list"), kUriListLimit, nullptr);
-                files = bytes && parseFileList(*bytes).has_value();
-            }
-            types_ = typesForTargets(*targets_, files);
-        }
+        // Types come from the target names alone: no content is read before the privacy rules
+        // have seen them.
+        if (targets_) types_ = typesForTargets(*targets_, false);
     }
     return targets_;
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <memory>
+
+#include "platform/accessibility.h"
+
+typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _AtspiEventListener AtspiEventListener;
+typedef struct _AtspiEvent AtspiEvent;
+
+// Accessibility through AT-SPI 2 (libatspi) on the desktop's accessibility bus.
+// - Trusted: the session bus answers for the accessibility bus, org.a11y.Status.IsEnabled is
+//   true, and the display has XTest (synthetic keys). requestTrust sets IsEnabled.
+// - The application of a process is the bus's application with that process id.
+// - The focused element is followed through focus events and confirmed by the FOCUSED state;
+//   for an application that took the focus before we listened, a bounded search of its
+//   active window finds it.
+// - Roles: text → AXTextArea (multi-line) or AXTextField, entry → AXTextField, combo box →
+//   AXComboBox, password text → AXPasswordText with the subrole AXSecureTextField, document
+//   web → AXWebArea, panel and section → AXGroup; others keep their AT-SPI name.
+// - AXEnabled is the ENABLED or SENSITIVE state; AXSelectedText is settable for an editable
+//   element with the EditableText interface.
+// - A top-level menu that holds its items itself (GTK) is presented as a menu-bar item with
+//   one menu, as a toolkit with popup menus (Qt) shows it.
+// - Command keys come from the first action's key binding: GTK's third ';'-separated field
+//   ("<Primary>c"; <Primary> and <Control> are Ctrl) or Qt's "Ctrl+C".
+// - AXPress is the first action (GTK's "click", Qt's "Press").
+// Every call carries the messaging timeout (atspi_set_timeout). Main thread only; focus events
+// arrive through the main loop.
+class AtspiAccessibility : public Accessibility {
+  public:
+    AtspiAccessibility();
+    ~AtspiAccessibility() override;
+    AtspiAccessibility(const AtspiAccessibility&) = delete;
+    AtspiAccessibility& operator=(const AtspiAccessibility&) = delete;
+
+    bool isProcessTrusted() override;
+    bool requestTrust() override;
+    AXElement applicationElement(qint64 pid) override;
+    void setMessagingTimeout(double seconds) override;
+    std::optional<AXValue> copyAttributeValue(const AXElement& element,
+                                              const QString& attribute) override;
+    bool isAttributeSettable(const AXElement& element, const QString& attribute) override;
+    int performAction(const AXElement& element, const QString& action) override;
+
+  private:
+    static void focusEvent(AtspiEvent* event, void* self);
+    bool connect();
+    AXElement focusedOf(AtspiAccessible* app);
+    AXElement menuBarOf(AtspiAccessible* app);
+    std::optional<AXValue> children(const AXElement& element);
+
+    bool connected_ = false;
+    int timeoutMs_ = 45;
+    AtspiEventListener* listener_ = nullptr;
+    // The last element that took the focus, per application (by bus name).
+    QHash<QString, AtspiAccessible*> focused_;
+};
+
+// The command letter and modifier bits (kAXMenuItemModifier*) of a key binding as AT-SPI
+// reports it: GTK's "mnemonic;full path;accelerator" ("p;<Alt>e:p;<Primary>v") or Qt's
+// "Ctrl+V". std::nullopt when there is no accelerator or its key is not a single letter.
+struct MenuKey {
+    QChar letter;
+    qint64 modifiers = 0;
+    bool operator==(const MenuKey&) const = default;
+};
+std::optional<MenuKey> parseKeyBinding(const QString& binding);
+
+// A menu name as the user reads it: trimmed, '&' mnemonic marks removed ("&&" is one '&').
+QString menuTitle(const QString& name);
