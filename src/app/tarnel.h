@@ -25,6 +25,7 @@
 #include "platform/workspace.h"
 #include "ocr/indexing.h"
 #include "store/memory.h"
+#include "viewer/viewer.h"
 
 class Pasteboards;
 class Pasteboard;
@@ -181,10 +182,35 @@ class Tarnel {
     void indexNext();        // recognise the next saved picture
     void toggleOCR();
     void menu();  // the tray menu
-    void resetViewer();
-    void showPhoto(const std::optional<ItemRow>& row);
     void loadLiveThumb();
+
+    // --- Picture viewer (src/viewer): side preview, hover preview, gallery ---
+    void stopPreview();
+    void resetViewer();
+    QRect listFrame();
+    void layoutPreview(bool want);
+    // The small stored image of a picture row (the live row's icon for the live row).
+    QImage tiny(const ItemRow& row);
+    void showPhoto(const std::optional<ItemRow>& row);
+    void hoverRow(qint64 index);
+    void applyHover(const std::optional<ItemRow>& row);
+    void openRow(qint64 index);
     void doubleClick();
+    void enterGallery();
+    void exitGallery();
+    void updateStrip();
+    void pictureAt(qint64 index);
+    void previousPicture();
+    void nextPicture();
+    void selectThumbnail(qint64 tag);
+    void copyPicture();
+    // Every key of the panel while the gallery is open; always consumed.
+    bool galleryKey(QKeyEvent* event);
+    // The full bytes of a picture row: the stored data, or the clipboard's for the live row
+    // while it is unchanged and may be read. Empty when there are none.
+    QByteArray pictureBytes(const ItemRow& row);
+    // Shows a decoded picture, unless a newer one was asked for since.
+    void applyDecoded(quint64 token, const QImage& picture, QSize pixels);
 
     // --- Starting with the login session (src/app/login_item.cpp) ---
     // The check mark of the tray menu's item kLoginItemTitle: the autostart entry exists and
@@ -240,16 +266,9 @@ class Tarnel {
     QPointer<QCheckBox> ocr;
     QPointer<HistoryTable> table;
     QPointer<Canvas> canvas;
-    QPointer<PhotoPane> preview;
+    Viewer viewer;
     QList<ItemRow> imageRows;
-    std::optional<ItemRow> hovered;
-    std::optional<ItemRow> pendingHover;
-    bool gallery = false;
-    bool previewActive = false;
     bool reloading = false;
-    quint64 previewToken = 0;
-    quint64 hoverToken = 0;
-    QRect galleryBase;
     QList<QPushButton*> tabs;
     QList<ItemRow> rows;
     qint64 filter = 0;

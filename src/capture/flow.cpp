@@ -28,7 +28,7 @@ void Tarnel::saveNow() {
 void Tarnel::collect(bool manual) {
     Pasteboard& board = sys.pasteboards.general();
     const qint64 change = board.changeCount();
-    if (gallery) return;
+    if (viewer.gallery) return;
 
     // The live row showed content that is no longer on the clipboard: saving now would store
     // something other than what the user saw.

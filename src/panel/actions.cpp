@@ -113,7 +113,7 @@ void Tarnel::selectionChanged() {
             keysHint = QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    ⌘V Dán sau khi sao chép");
         hint->setText(keyNames(keysHint));
     }
-    showPhoto(hovered ? hovered : s);
+    showPhoto(viewer.hovered ? viewer.hovered : s);
 }
 
 void Tarnel::refreshStatus() {
@@ -163,7 +163,7 @@ void Tarnel::sendSelectionTo(Pasteboard& board, bool paste) {
     }
     if (isLiveRow(s)) {
         if (board.changeCount() != *s->change) {
-            resetViewer();
+            exitGallery();
             liveImage.reset();
             liveThumb = QImage();
             reload();
@@ -175,7 +175,7 @@ void Tarnel::sendSelectionTo(Pasteboard& board, bool paste) {
         const std::optional<QByteArray> bytes =
             store ? store->load(s->id, false, &format) : std::nullopt;
         if (!bytes || !writeItem(board, s->kind, *bytes, format)) {
-            resetViewer();
+            exitGallery();
             notify(QStringLiteral("Không thể sao chép mục này"));
             return;
         }

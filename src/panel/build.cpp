@@ -128,11 +128,13 @@ void Tarnel::build() {
     list->setRows(&rows);
     list->selectionDidChange = [this] {
         if (reloading) return;
-        hovered.reset();
-        if (table) table->setHoveredRow(-1);
+        hoverRow(-1);
         selectionChanged();
     };
     list->doubleClick = [this](int) { doubleClick(); };
+    list->hoverRow = [this](int row) { hoverRow(row); };
+    list->openRow = [this](int row) { openRow(row); };
+    list->tiny = [this](const ItemRow& row) { return tiny(row); };
     list->now = [this] { return sys.clock.now(); };
     // Keys typed while the list has the focus reach the input method too; what it composes
     // goes on in the search field, where typing from the list lands.

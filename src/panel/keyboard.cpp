@@ -53,8 +53,7 @@ bool Tarnel::route(QKeyEvent* event, QWindow* window) {
     // its own keys, although the panel stays the active window meanwhile.
     if (!window || window != panel->windowHandle()) return false;
     if (QApplication::activeWindow() != panel) return false;
-    // The gallery, once it exists, takes every key here.
-    if (gallery) return false;
+    if (viewer.gallery) return galleryKey(event);
     if (PreeditWatch::composing(search)) return false;
     if (navigateList(event)) return true;
 
@@ -63,19 +62,20 @@ bool Tarnel::route(QKeyEvent* event, QWindow* window) {
     const int key = ctrl ? commandKey(event) : event->key();
 
     // A picture row opens large on Ctrl+Y, or on Space while nothing is searched.
-    const std::optional<ItemRow> r = hovered ? hovered : selected();
+    const std::optional<ItemRow> r = viewer.hovered ? viewer.hovered : selected();
     if (r && isImageRow(*r) &&
         ((key == Qt::Key_Y && ctrl) ||
          (key == Qt::Key_Space && !ctrl && search->text().isEmpty()))) {
         if (!event->isAutoRepeat()) {
-            if (hovered) {
+            if (viewer.hovered) {
                 for (qsizetype i = 0; i < rows.size(); ++i)
-                    if (rows[i].id == hovered->id && rows[i].change == hovered->change) {
+                    if (rows[i].id == viewer.hovered->id &&
+                        rows[i].change == viewer.hovered->change) {
                         selectIndex(i);
                         break;
                     }
             }
-            doubleClick();
+            enterGallery();
         }
         return true;
     }
@@ -178,8 +178,7 @@ void Tarnel::searchChanged() {
 
 void Tarnel::selectIndex(qint64 index) {
     if (!table || index < 0 || index >= rows.size()) return;
-    hovered.reset();
-    table->setHoveredRow(-1);
+    hoverRow(-1);
     table->selectRow(int(index));
     table->scrollRowToVisible(int(index));
 }

@@ -34,9 +34,9 @@ EmptyState emptyState(qint64 filter, bool searching, bool listener, bool hotSele
 void Tarnel::reload() {
     if (!panel) return;
     reloading = true;
-    ++hoverToken;
-    pendingHover.reset();
-    hovered.reset();
+    ++viewer.hoverToken;
+    viewer.pendingHover.reset();
+    viewer.hovered.reset();
     table->setHoveredRow(-1);
 
     const std::optional<ItemRow> before = selected();
@@ -70,7 +70,7 @@ void Tarnel::reload() {
     detail->setText(texts.detail);
 
     // The same item stays selected wherever it moved; otherwise the first row.
-    bool leaveGallery = gallery && rows.isEmpty();
+    bool leaveGallery = viewer.gallery && rows.isEmpty();
     if (!rows.isEmpty()) {
         qsizetype index = -1;
         if (before)
@@ -78,15 +78,14 @@ void Tarnel::reload() {
                 if (rows[i].id == before->id) index = i;
         if (index < 0) {
             index = 0;
-            leaveGallery = gallery;
+            leaveGallery = viewer.gallery;
         }
         table->selectRow(int(index));
         table->scrollRowToVisible(int(index));
     }
     reloading = false;
     if (leaveGallery) {
-        // The viewer closes its gallery through resetViewer until it has its own exit.
-        resetViewer();
+        exitGallery();
         notify(QStringLiteral("Ảnh vừa rời lịch sử"));
     }
 

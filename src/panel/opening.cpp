@@ -122,7 +122,7 @@ void Tarnel::show() {
         panel->move(panelOrigin(screens[index]->availableGeometry(), !imageRows.isEmpty()));
     }
 
-    previewActive = true;
+    viewer.previewActive = true;
     showPhoto(selected());
 
     panel->show();

@@ -81,7 +81,7 @@ void Tarnel::checkCopyOn(Pasteboard& board, qint64 frontPid, bool secure) {
             liveImage.reset();
             liveThumb = QImage();
             if (panelVisible()) {
-                if (!gallery && table && table->selectedRow() <= 0) table->deselectAll();
+                if (!viewer.gallery && table && table->selectedRow() <= 0) table->deselectAll();
                 reload();
             }
         }

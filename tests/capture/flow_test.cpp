@@ -117,7 +117,7 @@ TEST_F(FlowTest, ClipboardThatMovesDuringTheSaveIsNotSaved) {
 }
 
 TEST_F(FlowTest, NothingHappensWhileTheGalleryIsOpen) {
-    tarnel.gallery = true;
+    tarnel.viewer.gallery = true;
     tray().setToolTip(QStringLiteral("Tarnel"));
     tarnel.saveNow();
     EXPECT_FALSE(tarnel.store);  // not even opened

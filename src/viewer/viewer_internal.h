@@ -1,0 +1,20 @@
+#pragma once
+// Small helpers shared by the viewer's files.
+
+#include <QRect>
+#include <optional>
+
+#include "store/memory.h"
+
+class QWidget;
+
+namespace viewer_detail {
+
+// The same row: both absent, or the same id and change count.
+bool sameRow(const std::optional<ItemRow>& a, const std::optional<ItemRow>& b);
+// The usable area of the window's screen, or of the primary screen.
+QRect visibleFrame(QWidget* window);
+// Gives a top-level window a new frame at once.
+void setFrame(QWidget* window, const QRect& frame);
+
+}  // namespace viewer_detail
