@@ -149,14 +149,19 @@ std::unique_ptr<DirectoryPasteboard> DirectoryPasteboard::open(const QString& ru
 }
 
 qint64 DirectoryPasteboard::changeCount() {
+    // Read only through real folders: a link put in place of the pasteboard, or of the folder
+    // of pasteboards, is never followed to content somewhere else.
     struct stat st {};
-    if (::stat(QFile::encodeName(directory_).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const QString parent = directory_.left(directory_.lastIndexOf(u'/'));
+    if (::lstat(QFile::encodeName(parent).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        ::lstat(QFile::encodeName(directory_).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         return 0;
     }
     return qint64(st.st_ino);
 }
 
 QStringList DirectoryPasteboard::itemDirectories() {
+    if (changeCount() == 0) return {};
     QDir dir(directory_);
     QList<int> numbers;
     for (const QString& entry :
