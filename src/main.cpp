@@ -13,6 +13,7 @@
 #include "platform/system_clock.h"
 #include "platform/user_defaults.h"
 #include "platform/x11/tray_status_item.h"
+#include "platform/x11/x11_message_ports.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_observers.h"
 #include "platform/x11/x11_pasteboard.h"
@@ -52,10 +53,11 @@ int main(int argc, char** argv) {
     X11SyntheticKeys syntheticKeys;
     // Our own hot key, still down, holds the keyboard; that grab is not a password prompt's.
     X11SecureInput secureInput([&hotKeys] { return hotKeys.isHeld(); });
+    X11MessagePorts messagePorts(paths.runtimeDirectory(), pasteboards.clipboard());
 
     Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
                                    statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,
-                                   secureInput});
+                                   secureInput, messagePorts});
     KeyFilter keys(tarnel);
     app.installEventFilter(&keys);
 

@@ -137,6 +137,11 @@ class InertSecureInput : public SecureInput {
     bool lastKeyboardGrab() const override { return false; }
 };
 
+class InertMessagePorts : public MessagePorts {
+  public:
+    std::unique_ptr<MessagePort> listen(const QString&, MessageHandler) override { return nullptr; }
+};
+
 constexpr int kItems = 120;
 constexpr int kSearches = 101;
 
@@ -176,9 +181,10 @@ int runBenchmark(double launchUptime) {
     InertMouseObserver mouseObserver;
     InertSyntheticKeys syntheticKeys;
     InertSecureInput secureInput;
+    InertMessagePorts messagePorts;
     Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
                                    statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,
-                                   secureInput});
+                                   secureInput, messagePorts});
 
     tarnel.store = Memory::initAt(QStringLiteral(":memory:"));
     if (!tarnel.store) return 1;
