@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "pictavor/picture.h"
 #include "platform/named_pasteboard.h"
@@ -133,48 +134,64 @@ int handOver(const std::optional<QByteArray>& input, int pipe, char* program) {
         return 1;
     }
 
-    // From here on the picture is on the clipboard, whatever becomes of the hand-over.
+    // From here on the picture is on the clipboard, whatever becomes of the hand-over. The
+    // message is sent on a thread of its own, so that the clipboard is served while the
+    // history saves the picture.
     const QUuid uuid = QUuid::createUuid();
     std::unique_ptr<DirectoryPasteboard> capture =
         DirectoryPasteboard::open(runtime, shotPasteboardName(uuid));
-    PortDelivery delivery = PortDelivery::Failed;
-    if (capture && capture->clearAndWrite({{pngType, *png}})) {
-        // The id is the clipboard change of this very copy, so the history counts it handled.
-        delivery = sendPortMessage(runtime, QString::fromLatin1(kShotPortName), qint32(*copied),
-                                   shotMessage(uuid), kDeliveryWaitMs);
-    }
-    // The history has read the capture once it closes the connection; when it did not finish
-    // in time, the capture stays until the clipboard is given up.
-    if (capture && delivery != PortDelivery::Sent) {
-        capture->remove();
-        capture.reset();
-    }
-    const QString kept = QStringLiteral("; ảnh vẫn nằm trên clipboard");
-    switch (delivery) {
-        case PortDelivery::Finished:
-        case PortDelivery::Sent:
-            report(pipe, kDelivered, {});
-            break;
-        case PortDelivery::NoListener:
-            report(pipe, kNotDelivered,
-                   (historyRuns(runtime)
-                        ? QStringLiteral("Tarnel đang tắt nhận ảnh từ Pictavor (mục “Lưu từng "
-                                         "ảnh từ Pictavor” trong menu của Tarnel)")
-                        : QStringLiteral("Tarnel chưa chạy, không có lịch sử nào nhận ảnh")) +
-                       kept);
-            break;
-        case PortDelivery::Failed:
-            report(pipe, kNotDelivered, QStringLiteral("Không gửi được ảnh cho Tarnel") + kept);
-            break;
-    }
+    bool reported = false;
+    auto settle = [&](PortDelivery delivery) {
+        // The history has read the capture once it closes the connection; when it did not
+        // finish in time, the capture stays until the clipboard is given up.
+        if (capture && delivery != PortDelivery::Sent) {
+            capture->remove();
+            capture.reset();
+        }
+        const QString kept = QStringLiteral("; ảnh vẫn nằm trên clipboard");
+        switch (delivery) {
+            case PortDelivery::Finished:
+            case PortDelivery::Sent:
+                report(pipe, kDelivered, {});
+                break;
+            case PortDelivery::NoListener:
+                report(pipe, kNotDelivered,
+                       (historyRuns(runtime)
+                            ? QStringLiteral("Tarnel đang tắt nhận ảnh từ Pictavor (mục “Lưu "
+                                             "từng ảnh từ Pictavor” trong menu của Tarnel)")
+                            : QStringLiteral("Tarnel chưa chạy, không có lịch sử nào nhận ảnh")) +
+                           kept);
+                break;
+            case PortDelivery::Failed:
+                report(pipe, kNotDelivered, QStringLiteral("Không gửi được ảnh cho Tarnel") + kept);
+                break;
+        }
+        reported = true;
+        if (!clipboard.ownsIt()) QCoreApplication::quit();
+    };
 
-    // Serve the picture until another application copies something.
+    // Serve the picture until another application copies something, and the report is out.
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &app,
-                     [&clipboard](QClipboard::Mode mode) {
-                         if (mode == QClipboard::Clipboard && !clipboard.ownsIt())
+                     [&](QClipboard::Mode mode) {
+                         if (mode == QClipboard::Clipboard && reported && !clipboard.ownsIt())
                              QCoreApplication::quit();
                      });
-    if (clipboard.ownsIt()) app.exec();
+    std::thread sender;
+    if (capture && capture->clearAndWrite({{pngType, *png}})) {
+        // The id is the clipboard change of this very copy, so the history counts it handled.
+        sender = std::thread([&app, &settle, runtime, uuid, time = *copied] {
+            const PortDelivery delivery =
+                sendPortMessage(runtime, QString::fromLatin1(kShotPortName), qint32(time),
+                                shotMessage(uuid), kDeliveryWaitMs);
+            QMetaObject::invokeMethod(
+                &app, [&settle, delivery] { settle(delivery); }, Qt::QueuedConnection);
+        });
+    } else {
+        QMetaObject::invokeMethod(
+            &app, [&settle] { settle(PortDelivery::Failed); }, Qt::QueuedConnection);
+    }
+    app.exec();
+    if (sender.joinable()) sender.join();
     if (capture) capture->remove();
     return 0;
 }
