@@ -34,7 +34,7 @@ def offers_png():
                        capture_output=True, timeout=5)
     return b"image/png" in r.stdout
 
-clip_ms, row_ms, exit_ms = [], [], []
+clip_ms, row_ms, exit_ms, polls = [], [], [], []
 for i in range(rounds):
     png = os.path.join(os.environ["TARNEL_TEST_ROOT"], f"shot{i}.png")
     if kind == "noise":
@@ -59,7 +59,9 @@ for i in range(rounds):
     seen = {}
     def watch_clipboard():
         while "clip" not in seen and time.monotonic() - start < 30:
+            asked = time.monotonic()
             if offers_png(): seen["clip"] = time.monotonic()
+            polls.append((time.monotonic() - asked) * 1000)
     watcher = threading.Thread(target=watch_clipboard)
     watcher.start()
     row = done = None
@@ -77,5 +79,7 @@ for i in range(rounds):
           f"exit {exit_ms[-1]:.0f} ms, PNG {os.path.getsize(png) // 1024} KiB")
 print(f"median of {rounds}: clipboard {statistics.median(clip_ms):.0f} ms, "
       f"row saved {statistics.median(row_ms):.0f} ms, pictavor exit {statistics.median(exit_ms):.0f} ms")
+print(f"one clipboard poll (xclip) takes {statistics.median(polls):.0f} ms (median), "
+      "so the clipboard column is late by up to that much")
 tarnel.terminate(); tarnel.wait()
 PY
