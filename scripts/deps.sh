@@ -31,6 +31,8 @@ TARNEL_PACKAGES=(
   python3-gi gir1.2-atspi-2.0
   # Vietnamese typing through a real input method (IBus with Unikey's Telex)
   ibus ibus-unikey
+  # a real screen capture piped into pictavor
+  maim
 )
 
 missing=()

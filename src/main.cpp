@@ -17,6 +17,7 @@
 #include "platform/user_defaults.h"
 #include "platform/x11/atspi_accessibility.h"
 #include "platform/x11/tray_status_item.h"
+#include "platform/x11/x11_message_ports.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_observers.h"
 #include "platform/x11/x11_pasteboard.h"
@@ -60,10 +61,11 @@ int main(int argc, char** argv) {
     AtspiAccessibility accessibility;
     // A focused password field counts as secure input too.
     AccessibleSecureInput secureInput(keyboardGrab, accessibility, workspace);
+    X11MessagePorts messagePorts(paths.runtimeDirectory(), pasteboards.clipboard());
 
     Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
                                    statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,
-                                   secureInput, accessibility});
+                                   secureInput, accessibility, messagePorts});
     // Pictures are recognised by this very executable in its worker mode, even when an update
     // has replaced the file on disk since it started.
     tarnel.indexing.recognizer = std::make_shared<WorkerProcess>(QStringLiteral("/proc/self/exe"));

@@ -138,6 +138,11 @@ class InertSecureInput : public SecureInput {
     bool lastKeyboardGrab() const override { return false; }
 };
 
+class InertMessagePorts : public MessagePorts {
+  public:
+    std::unique_ptr<MessagePort> listen(const QString&, MessageHandler) override { return nullptr; }
+};
+
 constexpr int kItems = 120;
 constexpr int kSearches = 101;
 
@@ -178,9 +183,10 @@ int runBenchmark(double launchUptime) {
     InertSyntheticKeys syntheticKeys;
     InertSecureInput secureInput;
     NoAccessibility accessibility;
+    InertMessagePorts messagePorts;
     Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
                                    statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,
-                                   secureInput, accessibility});
+                                   secureInput, accessibility, messagePorts});
 
     tarnel.store = Memory::initAt(QStringLiteral(":memory:"));
     if (!tarnel.store) return 1;

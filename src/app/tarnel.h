@@ -16,12 +16,14 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/clock.h"
 #include "platform/hot_keys.h"
+#include "platform/message_port.h"
 #include "platform/workspace.h"
 #include "ocr/indexing.h"
 #include "store/memory.h"
@@ -68,6 +70,7 @@ struct PlatformServices {
     SyntheticKeys& syntheticKeys;
     SecureInput& secureInput;
     Accessibility& accessibility;
+    MessagePorts& messagePorts;
 };
 
 // A copy awaited from another application: started by the copy-selection shortcut or by the
@@ -177,6 +180,15 @@ class Tarnel {
     bool startCopyTap();              // observe the user's own Ctrl+C; true when running
     void stopCopyTap();
     void configureShots();   // the screenshot companion's port
+    // --- Screenshot link (src/screenshot) ---
+    // Closes the port and opens the one named, or none.
+    void listenForShots(const std::optional<QString>& name);
+    // Switches the link on or off ("skipPictavor"); the tray menu's item calls it.
+    void toggleShots();
+    // A message on the port: its id and data, validated before anything is read.
+    void shotCallback(qint64 messageId, const QByteArray& data);
+    // Saves the capture handed over under `uuid`; `change` is the clipboard change it made.
+    void receiveShot(const QUuid& uuid, qint64 change);
     void chromeFocus();      // browser rules when an application comes to the front
     void checkChromeMenu();  // settle a browser context-menu watch
     void indexNext();        // recognise the next saved picture
@@ -280,7 +292,8 @@ class Tarnel {
     int selectionKey = 0;
     bool reading = false;
     bool listener = false;  // the shared Ctrl+C observer runs
-    bool shotPort = false;
+    std::unique_ptr<MessagePort> shotPort;  // the screenshot port; null while closed
+    QList<QPair<QString, qint64>> savedShots;  // the latest hand-overs saved: pasteboard, change
     TimerId chromeTimer = 0;
     qint64 chromeStart = 0;
     qint64 chromePID = 0;

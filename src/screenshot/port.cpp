@@ -1,4 +1,92 @@
-// The screenshot companion's message port. Not built yet: no port is opened.
-#include "app/tarnel.h"
+// The screenshot link's port: opening and closing it, and saving each capture the companion
+// hands over, through the same capture routine as a copied picture.
+#include <QLineEdit>
+#include <algorithm>
 
-void Tarnel::configureShots() {}
+#include "app/tarnel.h"
+#include "capture/capture.h"
+#include "capture/privacy.h"
+#include "panel/history_table.h"
+#include "platform/pasteboard.h"
+#include "platform/secure_input.h"
+#include "platform/settings.h"
+#include "screenshot/shots.h"
+
+namespace {
+
+// How many saved hand-overs are remembered, so that a message sent again is not saved again.
+constexpr qsizetype kRememberedShots = 32;
+
+}  // namespace
+
+void Tarnel::configureShots() {
+    const bool excluded = isExcludedApp(QLatin1String(kPictavorIdentifier),
+                                        sys.settings.stringList(defaults::excluded));
+    listenForShots(shotPortName(sys.settings.boolean(defaults::skipPictavor, false), excluded));
+}
+
+void Tarnel::listenForShots(const std::optional<QString>& name) {
+    shotPort.reset();
+    if (!name) return;
+    // A name that cannot be registered leaves the link off, silently.
+    shotPort = sys.messagePorts.listen(
+        *name, [this](qint64 messageId, const QByteArray& data) { shotCallback(messageId, data); });
+}
+
+void Tarnel::toggleShots() {
+    sys.settings.setBoolean(defaults::skipPictavor,
+                            !sys.settings.boolean(defaults::skipPictavor, false));
+    configureShots();
+}
+
+void Tarnel::shotCallback(qint64 messageId, const QByteArray& data) {
+    // Anything but a canonical UUID is ignored; the sender never gets an answer.
+    const std::optional<QUuid> uuid = parseShotMessage(data);
+    if (uuid) receiveShot(*uuid, messageId);
+}
+
+void Tarnel::receiveShot(const QUuid& uuid, qint64 change) {
+    const QStringList excluded = sys.settings.stringList(defaults::excluded);
+    if (!shotPort || isExcludedApp(QLatin1String(kPictavorIdentifier), excluded)) return;
+
+    // The cheap file checks come before the desktop is asked anything, so a flood of messages
+    // naming no capture costs no round trip to the display and no keyboard probe.
+    const QString name = shotPasteboardName(uuid);
+    std::unique_ptr<Pasteboard> board = sys.pasteboards.named(name);
+    if (!board) return;
+    const QPair<QString, qint64> capture{name, board->changeCount()};
+    if (savedShots.contains(capture) || !isAcceptedShot(*board)) return;
+
+    const std::optional<RunningApplication> front = sys.workspace.frontmostApplication();
+    if (front && !front->bundleIdentifier.isEmpty() &&
+        isExcludedApp(front->bundleIdentifier, excluded))
+        return;
+    if (sys.secureInput.probeKeyboardGrab()) return;
+
+    std::optional<QString> message;
+    if (!ready()) {
+        message = QStringLiteral("Không mở được bộ nhớ");
+    } else {
+        message = captureNow(*store, *board, QLatin1String(kShotSource));
+    }
+    if (!message) {
+        savedShots.append(capture);
+        if (savedShots.size() > kRememberedShots) savedShots.removeFirst();
+        // A hand-over that arrives after a newer clipboard change was handled leaves that
+        // change handled.
+        lastChange = std::max(lastChange, change);
+        // The live row stays only when it shows a newer clipboard than the capture.
+        if (!liveImage || liveImage->change.value_or(0) <= change) {
+            liveImage.reset();
+            liveThumb = QImage();
+        }
+        if (panelVisible()) {
+            // The new capture becomes the selected first row unless the user is elsewhere.
+            if (!gallery && search && search->text().isEmpty() && table && table->selectedRow() < 1)
+                table->deselectAll();
+            reload();
+        }
+    }
+    feedback(message, false);
+    if (store) store->releaseCache();
+}

@@ -9,6 +9,7 @@
 #include "fake/fake_clock.h"
 #include "fake/fake_hot_keys.h"
 #include "fake/fake_input_observers.h"
+#include "fake/fake_message_ports.h"
 #include "fake/fake_pasteboard.h"
 #include "fake/fake_paths.h"
 #include "fake/fake_secure_input.h"
@@ -34,11 +35,12 @@ struct FakePlatform {
     FakeSyntheticKeys syntheticKeys;
     FakeSecureInput secureInput;
     FakeAccessibility accessibility{clock};
+    FakeMessagePorts messagePorts;
 
     PlatformServices services() {
         return PlatformServices{pasteboards,  workspace,   settings,      paths,
                                 instance,     clock,       timers,        statusItem,
                                 hotKeys,      keyObserver, mouseObserver, syntheticKeys,
-                                secureInput,  accessibility};
+                                secureInput,  accessibility, messagePorts};
     }
 };

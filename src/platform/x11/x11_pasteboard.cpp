@@ -176,6 +176,12 @@ std::optional<qint64> X11Pasteboard::changeCountAt(quint32 serverTime) {
     return best;
 }
 
+std::optional<quint32> X11Pasteboard::selectionTime() {
+    takeEvents(true);
+    if (times_.empty() || times_.back().second != count_) return std::nullopt;
+    return times_.back().first;
+}
+
 bool X11Pasteboard::ownsIt() {
     if (!watchAlive()) return false;
     const xcb_window_t owner = selectionOwner(watch_, clipboard_);

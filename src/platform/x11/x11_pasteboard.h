@@ -50,6 +50,9 @@ class X11Pasteboard : public Pasteboard {
     // The count of the latest change whose selection time (X server time) is not later than
     // serverTime; std::nullopt when no remembered change is that old.
     std::optional<qint64> changeCountAt(quint32 serverTime);
+    // The selection time of the current content (of our own write, right after it);
+    // std::nullopt when the change that made it is not known.
+    std::optional<quint32> selectionTime();
 
   private:
     bool connectWatch();
@@ -91,6 +94,7 @@ class X11Pasteboards : public Pasteboards {
   public:
     explicit X11Pasteboards(QString runtimeDirectory, SelectionReader::Deadlines deadlines = {});
     Pasteboard& general() override { return general_; }
+    X11Pasteboard& clipboard() { return general_; }
     std::unique_ptr<Pasteboard> named(const QString& name) override;
 
   private:

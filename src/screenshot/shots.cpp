@@ -1,0 +1,38 @@
+#include "screenshot/shots.h"
+
+#include "capture/privacy.h"
+#include "platform/pasteboard.h"
+#include "platform/pasteboard_types.h"
+
+std::optional<QUuid> parseShotMessage(const QByteArray& data) {
+    if (data.size() != kShotMessageBytes) return std::nullopt;
+    for (int i = 0; i < data.size(); ++i) {
+        const char c = data[i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (hyphen ? c != '-' : !hex) return std::nullopt;
+    }
+    return QUuid::fromString(QLatin1String(data));
+}
+
+QByteArray shotMessage(const QUuid& uuid) {
+    return uuid.toByteArray(QUuid::WithoutBraces).toUpper();
+}
+
+QString shotPasteboardName(const QUuid& uuid) {
+    return QLatin1String(kShotPasteboardPrefix) + QString::fromLatin1(shotMessage(uuid));
+}
+
+std::optional<QString> shotPortName(bool skipPictavor, bool companionExcluded) {
+    if (skipPictavor || companionExcluded) return std::nullopt;
+    return QString::fromLatin1(kShotPortName);
+}
+
+bool isAcceptedShot(Pasteboard& pasteboard) {
+    const QList<QStringList> items = pasteboard.items();
+    if (items.size() != 1) return false;
+    const QStringList& types = items.first();
+    return types.contains(QLatin1String(NSPasteboardTypePNG)) &&
+           !types.contains(QLatin1String(NSPasteboardTypeFileURL)) &&
+           !hasPrivateContent(pasteboard);
+}
