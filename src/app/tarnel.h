@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/hot_keys.h"
 #include "platform/workspace.h"
+#include "selection/browser.h"
 #include "store/memory.h"
 
 class Pasteboards;
@@ -35,6 +36,9 @@ class MouseObserver;
 class SyntheticKeys;
 class SecureInput;
 class AccessibleElement;
+struct MouseEvent;
+
+class QMenu;
 
 class QLabel;
 class QLineEdit;
@@ -152,7 +156,7 @@ class Tarnel {
     void checkChromeMenu();  // settle a browser context-menu watch
     void indexNext();        // recognise the next saved picture
     void toggleOCR();
-    void menu();  // the tray menu
+    void menu(QWidget* sender = nullptr);  // the tray menu, under the sender when given
     void resetViewer();
     void showPhoto(const std::optional<ItemRow>& row);
     void loadLiveThumb();
@@ -165,6 +169,40 @@ class Tarnel {
     // The item's action: writes or removes the autostart entry; a failure shows the panel
     // with its message.
     void toggleLogin();
+
+    // --- Tray menu and preferences (src/app/status_menu.cpp) ---
+    // The tray menu as it stands now, built afresh; the caller owns it.
+    QMenu* statusMenu();
+    // Asks on the panel, then deletes every unpinned item.
+    void wipe();
+    // Switches pasting straight into the application that was in front.
+    void togglePaste();
+    // Adds the application to the excluded list, or takes it out again.
+    void exclude(const QString& bundle);
+
+    // --- Browser rules (src/selection/browser.cpp) ---
+    // True when the identifier is a browser's and its context-menu pictures are saved.
+    bool chromeImagesEnabled(const QString& bundle);
+    // A mouse-down seen while a browser with picture capture is in front.
+    void chromeClick(const MouseEvent& event);
+    // One check of a running watch against a clipboard, the application in front and the
+    // secure input state.
+    void checkChromeBoard(Pasteboard& board, const QString& bundle, qint64 pid, bool secure);
+    void endChromeMenu();
+    // Switches context-menu pictures for that browser identifier.
+    void toggleChrome(const QString& bundle);
+
+    // --- Accessibility answers the menu and the browser watch need ---
+    // (src/app/later_features.cpp; they come from `accessibilityAnswers` until the desktop's
+    // accessibility service is wired into the controller.)
+    bool accessibilityTrusted();  // this process may use accessibility
+    bool passwordFieldFocused();  // a password field has the focus in the application in front
+    void selectionAccess();       // switch accessibility on and open its settings
+    void toggleShots();           // the screenshot companion's switch
+    struct {
+        bool trusted = false;
+        bool passwordFocused = false;
+    } accessibilityAnswers;
 
     // --- State: the controller's instance variables ---
     std::unique_ptr<Memory> store;
@@ -204,10 +242,7 @@ class Tarnel {
     bool reading = false;
     bool listener = false;  // the shared Ctrl+C observer runs
     bool shotPort = false;
-    TimerId chromeTimer = 0;
-    qint64 chromeStart = 0;
-    qint64 chromePID = 0;
-    double chromeUntil = 0;
+    BrowserWatch chrome;
     quint64 copySequence = 0;
     qint64 beforeCopy = 0;
     qint64 copyingPID = 0;
