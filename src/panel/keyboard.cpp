@@ -32,6 +32,8 @@ bool PreeditWatch::eventFilter(QObject* watched, QEvent* event) {
 
 bool Tarnel::route(QKeyEvent* event) {
     if (!panel || !search || sheet || !panel->isActiveWindow()) return false;
+    // A pop-up menu over the panel (the gear button's) keeps its own keys.
+    if (QApplication::activePopupWidget()) return false;
     if (QApplication::activeWindow() != panel) return false;
     // The gallery, once it exists, takes every key here.
     if (gallery) return false;

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -416,11 +417,18 @@ TEST_F(StatusMenuTest, OpensFromTheTrayAndUnderTheGearButton) {
     std::unique_ptr<QMenu> fromTray(fake.statusItem.menu_);
     EXPECT_EQ(shown(*fromTray).value(0), "Mở Tarnel    Super+Shift+V");
 
+    ASSERT_TRUE(tarnel->store->save("one", kTextItem, "one",
+                                    QString::fromLatin1(NSPasteboardTypeString), "Notes"));
+    ASSERT_TRUE(tarnel->store->save("two", kTextItem, "two",
+                                    QString::fromLatin1(NSPasteboardTypeString), "Notes"));
     tarnel->show();
     QPushButton* gear = nullptr;
     for (QPushButton* b : tarnel->panel->findChildren<QPushButton*>())
         if (b->accessibleName() == QStringLiteral("Tùy chọn")) gear = b;
     ASSERT_TRUE(gear);
+    QApplication::setActiveWindow(tarnel->panel);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    ASSERT_TRUE(tarnel->route(&down));  // the list's key while no menu is open
     gear->click();
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(popup);
@@ -430,6 +438,8 @@ TEST_F(StatusMenuTest, OpensFromTheTrayAndUnderTheGearButton) {
     EXPECT_TRUE(popup->pos().x() == under.x() ||
                 popup->geometry().right() == popup->screen()->availableGeometry().right());
     EXPECT_EQ(fake.statusItem.menusShown_, 1);
+    // The menu keeps its keys while it is open over the panel.
+    EXPECT_FALSE(tarnel->route(&down));
     popup->close();
 }
 
