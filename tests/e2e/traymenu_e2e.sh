@@ -81,15 +81,22 @@ icon=$(tray_icon)
 # Selected text copied from the browser's context menu (its first item, "Copy"): the watch
 # sees text and ends. Then a picture copied from the same menu ("Copy image", the third
 # item) is saved; the text, copied first, would be in the history before it.
-xdotool mousemove $((ox - 80)) $((oy + 370)) click --repeat 3 --delay 100 1
-xdotool click 3
-browser_menu() { [ "$(xdotool search --onlyvisible --pid "$(xdotool getwindowpid "$browser")" 2>/dev/null | wc -l)" -gt 1 ]; }
+# The context menu is one more visible window of the browser's process.
+browser_pid=$(xdotool getwindowpid "$browser")
+browser_windows() { xdotool search --onlyvisible --pid "$browser_pid" 2>/dev/null | wc -l; }
+browser_menu() { [ "$(browser_windows)" -gt "$windows_before" ]; }
 clipboard_has() { timeout 2 xclip -o -selection clipboard 2>/dev/null | grep -q "$1"; }
+xdotool mousemove $((ox - 80)) $((oy + 370)) click --repeat 3 --delay 100 1
+windows_before=$(browser_windows)
+xdotool click 3
 wait_for 20 browser_menu || fail "no context menu over the selected text"
 xdotool key Down Return
 wait_for 20 clipboard_has "copied words" && pass "Chromium copied the selected text" ||
   fail "the selected text never reached the clipboard"
 
+menu_closed() { ! browser_menu; }
+wait_for 20 menu_closed || fail "the context menu stayed open"
+windows_before=$(browser_windows)
 xdotool mousemove $((ox + 100)) $((oy + 100)) click 3
 offers_png() { timeout 2 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx image/png; }
 wait_for 20 browser_menu || fail "no context menu over the picture"
