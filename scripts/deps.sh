@@ -19,7 +19,7 @@ TARNEL_PACKAGES=(
   fonts-material-design-icons-iconfont fonts-noto-core qt6-image-formats-plugins
   # tests and the virtual display
   xvfb xauth openbox xdotool xclip xsel x11-utils x11-xserver-utils trayer dbus-x11
-  imagemagick sqlite3 xterm python3
+  imagemagick sqlite3 xterm python3 chromium
   # the Debian package and its checks
   dpkg-dev fakeroot file lintian appstream desktop-file-utils
   keepassxc  # with keepassxc-cli

@@ -26,6 +26,7 @@
 #include "platform/message_port.h"
 #include "platform/workspace.h"
 #include "ocr/indexing.h"
+#include "selection/browser.h"
 #include "store/memory.h"
 #include "viewer/viewer.h"
 
@@ -41,6 +42,9 @@ class SyntheticKeys;
 class SecureInput;
 class AccessibleElement;
 class Accessibility;
+struct MouseEvent;
+
+class QMenu;
 
 class QLabel;
 class QWindow;
@@ -193,7 +197,7 @@ class Tarnel {
     void checkChromeMenu();  // settle a browser context-menu watch
     void indexNext();        // recognise the next saved picture
     void toggleOCR();
-    void menu();  // the tray menu
+    void menu(QWidget* sender = nullptr);  // the tray menu, under the sender when given
     void loadLiveThumb();
 
     // --- Picture viewer (src/viewer): side preview, hover preview, gallery ---
@@ -262,6 +266,32 @@ class Tarnel {
     // Stores a run's words (nullopt: the run failed) for picture `id` and goes on to the next.
     void finishReading(qint64 id, const std::optional<QString>& text);
 
+    // --- Tray menu and preferences (src/app/status_menu.cpp) ---
+    // The tray menu as it stands now, built afresh; the caller owns it.
+    QMenu* statusMenu();
+    // Asks on the panel, then deletes every unpinned item.
+    void wipe();
+    // Switches pasting straight into the application that was in front.
+    void togglePaste();
+    // Adds the application to the excluded list, or takes it out again.
+    void exclude(const QString& bundle);
+
+    // --- Browser rules (src/selection/browser.cpp) ---
+    // True when the identifier is a browser's and its context-menu pictures are saved.
+    bool chromeImagesEnabled(const QString& bundle);
+    // A mouse-down seen while a browser with picture capture is in front.
+    void chromeClick(const MouseEvent& event);
+    // One check of a running watch against a clipboard, the application in front and the
+    // secure input state.
+    void checkChromeBoard(Pasteboard& board, const QString& bundle, qint64 pid, bool secure);
+    void endChromeMenu();
+    // Switches context-menu pictures for that browser identifier.
+    void toggleChrome(const QString& bundle);
+
+    // --- Accessibility answers the menu and the browser watch need (src/selection) ---
+    bool accessibilityTrusted();  // this process may use accessibility
+    bool passwordFieldFocused();  // a password field has the focus in the application in front
+
     // --- State: the controller's instance variables ---
     std::unique_ptr<Memory> store;
     QPointer<Shelf> panel;
@@ -294,10 +324,7 @@ class Tarnel {
     bool listener = false;  // the shared Ctrl+C observer runs
     std::unique_ptr<MessagePort> shotPort;  // the screenshot port; null while closed
     QList<QPair<QString, qint64>> savedShots;  // the latest hand-overs saved: pasteboard, change
-    TimerId chromeTimer = 0;
-    qint64 chromeStart = 0;
-    qint64 chromePID = 0;
-    double chromeUntil = 0;
+    BrowserWatch chrome;
     QPointer<QPushButton> permissionButton;
     TimerId unload = 0;
     TimerId resignCheck = 0;  // pending confirmation that the panel lost the focus

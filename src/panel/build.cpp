@@ -78,7 +78,9 @@ void Tarnel::build() {
     button->setToolTip(QStringLiteral("Lưu clipboard hiện tại"));
     save = button;
 
-    button = flatButton(canvas, QString(), QRect(588, 14, 30, 29), [this] { menu(); });
+    // The menu opens under the gear button itself.
+    button = flatButton(canvas, QString(), QRect(588, 14, 30, 29), [] {});
+    QObject::connect(button, &QPushButton::clicked, button, [this, button] { menu(button); });
     button->setSymbol(QStringLiteral("gearshape"), mutedColor(), 16);
     button->setToolTip(QStringLiteral("Tùy chọn"));
     button->setAccessibleName(QStringLiteral("Tùy chọn"));

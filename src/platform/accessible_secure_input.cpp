@@ -27,17 +27,21 @@ bool AccessibleSecureInput::lastKeyboardGrab() const {
 }
 
 bool AccessibleSecureInput::passwordFocused() const {
-    const std::optional<RunningApplication> front = workspace_.frontmostApplication();
-    if (!front || front->processIdentifier == workspace_.currentApplication().processIdentifier)
+    return passwordFieldFocused(accessibility_, workspace_);
+}
+
+bool passwordFieldFocused(Accessibility& accessibility, Workspace& workspace) {
+    const std::optional<RunningApplication> front = workspace.frontmostApplication();
+    if (!front || front->processIdentifier == workspace.currentApplication().processIdentifier)
         return false;
-    if (!accessibility_.isProcessTrusted()) return false;
-    const AXElement app = accessibility_.applicationElement(front->processIdentifier);
+    if (!accessibility.isProcessTrusted()) return false;
+    const AXElement app = accessibility.applicationElement(front->processIdentifier);
     if (!app) return false;
-    accessibility_.setMessagingTimeout(kTimeoutSeconds);
+    accessibility.setMessagingTimeout(kTimeoutSeconds);
     const std::optional<AXValue> focused =
-        accessibility_.copyAttributeValue(app, QString::fromLatin1(kAXFocusedUIElement));
+        accessibility.copyAttributeValue(app, QString::fromLatin1(kAXFocusedUIElement));
     const AXElement* element = focused ? std::get_if<AXElement>(&*focused) : nullptr;
     if (!element || !*element) return false;
-    return secureName(accessibility_.copyAttributeValue(*element, QString::fromLatin1(kAXRole))) ||
-           secureName(accessibility_.copyAttributeValue(*element, QString::fromLatin1(kAXSubrole)));
+    return secureName(accessibility.copyAttributeValue(*element, QString::fromLatin1(kAXRole))) ||
+           secureName(accessibility.copyAttributeValue(*element, QString::fromLatin1(kAXSubrole)));
 }

@@ -5,6 +5,10 @@
 class Accessibility;
 class Workspace;
 
+// True when the focused element of the application in front (not this process) is a password
+// field. Asks the accessibility service afresh; false when it cannot tell.
+bool passwordFieldFocused(Accessibility& accessibility, Workspace& workspace);
+
 // Secure keyboard input as a whole: the keyboard half (another application holding the
 // keyboard, asked of `keyboard` with its own rules: probed only at user actions) joined by the
 // accessibility half, a password field focused in the application in front, which is asked

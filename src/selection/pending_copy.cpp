@@ -8,6 +8,7 @@
 #include "capture/privacy.h"
 #include "panel/history_table.h"
 #include "platform/accessibility.h"
+#include "platform/accessible_secure_input.h"
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
 #include "platform/settings.h"
@@ -30,6 +31,14 @@ constexpr qint64 kReleaseStepMs = 10;
 void Tarnel::selectionAccess() {
     sys.accessibility.requestTrust();
     sys.workspace.openSettingsAddress(QString::fromLatin1(kAccessibilityAddress));
+}
+
+bool Tarnel::accessibilityTrusted() {
+    return sys.accessibility.isProcessTrusted();
+}
+
+bool Tarnel::passwordFieldFocused() {
+    return ::passwordFieldFocused(sys.accessibility, sys.workspace);
 }
 
 void Tarnel::cancelCopy() {
