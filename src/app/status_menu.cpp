@@ -101,7 +101,7 @@ QMenu* Tarnel::statusMenu() {
     addCheck(menu, QStringLiteral("Lưu ảnh từ menu Chrome"), chromeImagesEnabled(browser),
              [this, browser] { toggleChrome(browser); })
         ->setData(browser);
-    addCheck(menu, QStringLiteral("Lưu từng ảnh từ Pictavor"), shotPort, [this] { toggleShots(); });
+    addCheck(menu, QStringLiteral("Lưu từng ảnh từ Pictavor"), shotPort != nullptr, [this] { toggleShots(); });
     addCheck(menu, keyNames(QStringLiteral("Dán trực tiếp khi nhấn ↵")),
              settings.boolean(QString::fromLatin1(defaults::paste), false),
              [this] { togglePaste(); });

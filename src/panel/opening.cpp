@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/tarnel.h"
+#include "selection/browser.h"
 #include "capture/capture.h"
 #include "capture/privacy.h"
 #include "panel/history_table.h"
@@ -27,15 +28,6 @@ namespace {
 constexpr qint64 kUnloadMs = 8000;
 // How long after a deactivation the window manager is asked which window is in front.
 constexpr qint64 kResignCheckMs = 100;
-
-constexpr const char* kBrowserIds[] = {"com.google.Chrome", "com.google.Chrome.beta",
-                                       "com.google.Chrome.dev", "com.google.Chrome.canary"};
-
-bool isBrowser(const QString& bundle) {
-    for (const char* id : kBrowserIds)
-        if (bundle == QLatin1String(id)) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -139,7 +131,7 @@ void Tarnel::show() {
     refreshAges();
 
     // At most one notice, the most important first.
-    const bool browserExcluded = isBrowser(targetBundle) && targetExcluded;
+    const bool browserExcluded = isBrowserIdentifier(targetBundle) && targetExcluded;
     if (!store)
         notify(QStringLiteral("Không mở được bộ nhớ"));
     else if (browserExcluded)

@@ -82,7 +82,7 @@ void Tarnel::receiveShot(const QUuid& uuid, qint64 change) {
         }
         if (panelVisible()) {
             // The new capture becomes the selected first row unless the user is elsewhere.
-            if (!gallery && search && search->text().isEmpty() && table && table->selectedRow() < 1)
+            if (!viewer.gallery && search && search->text().isEmpty() && table && table->selectedRow() < 1)
                 table->deselectAll();
             reload();
         }

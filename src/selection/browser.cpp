@@ -143,7 +143,7 @@ void Tarnel::checkChromeBoard(Pasteboard& board, const QString& bundle, qint64 p
             liveImage.reset();
             liveThumb = QImage();
             if (panelVisible()) {
-                if (!gallery && table && table->selectedRow() <= 0) table->deselectAll();
+                if (!viewer.gallery && table && table->selectedRow() <= 0) table->deselectAll();
                 reload();
             }
         }

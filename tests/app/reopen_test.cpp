@@ -71,7 +71,7 @@ TEST_F(ReopenTest, ASecondLaunchReopensTheRunningCopyAndLeaves) {
                                   first.paths, second.instance, second.clock, second.timers,
                                   second.statusItem, second.hotKeys, second.keyObserver,
                                   second.mouseObserver, second.syntheticKeys, second.secureInput,
-                                  second.accessibility});
+                                  second.accessibility, second.messagePorts});
     EXPECT_FALSE(again.applicationDidFinishLaunching());
     EXPECT_FALSE(second.statusItem.shown_);
 

@@ -282,7 +282,8 @@ TEST_F(StatusMenuTest, CheckMarksFollowTheSettings) {
     EXPECT_FALSE(checked("Mở cùng phiên đăng nhập"));
 
     fake.settings.setBoolean(QString::fromLatin1(defaults::paste), true);
-    tarnel->shotPort = true;
+    tarnel->configureShots();  // the screenshot port opens
+    ASSERT_TRUE(tarnel->shotPort);
     titled(*menu(), "Mở cùng phiên đăng nhập")->trigger();
     EXPECT_TRUE(checked("Dán trực tiếp khi nhấn ↵"));
     EXPECT_TRUE(checked("Lưu từng ảnh từ Pictavor"));
@@ -429,7 +430,7 @@ TEST_F(StatusMenuTest, OpensFromTheTrayAndUnderTheGearButton) {
     ASSERT_TRUE(gear);
     QApplication::setActiveWindow(tarnel->panel);
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    ASSERT_TRUE(tarnel->route(&down));  // the list's key while no menu is open
+    ASSERT_TRUE(tarnel->route(&down, tarnel->panel->windowHandle()));  // no menu open yet
     gear->click();
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(popup);
@@ -440,7 +441,7 @@ TEST_F(StatusMenuTest, OpensFromTheTrayAndUnderTheGearButton) {
                 popup->geometry().right() == popup->screen()->availableGeometry().right());
     EXPECT_EQ(fake.statusItem.menusShown_, 1);
     // The menu keeps its keys while it is open over the panel.
-    EXPECT_FALSE(tarnel->route(&down));
+    EXPECT_FALSE(tarnel->route(&down, popup->windowHandle()));
     popup->close();
 }
 
