@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QThread>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -241,6 +242,27 @@ TEST(X11Workspace, BringsTheRecordedWindowBackToTheFront) {
     EXPECT_FALSE(workspace.bringToFront(RunningApplication{gone, {}, {}, 0}));
 }
 
+// True when the innermost window shown at point (root coordinates) is one of ours: a click
+// there reaches this process.
+bool ownWindowAt(QPoint point) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_window_t window = root;
+    for (int depth = 0; depth < 32; ++depth) {
+        xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, root, window, int16_t(point.x()), int16_t(point.y())),
+            nullptr);
+        const xcb_window_t child = r ? r->child : XCB_NONE;
+        free(r);
+        if (child == XCB_NONE) break;
+        window = child;
+    }
+    xcb_disconnect(c);
+    const QList<QWindow*> ours = QGuiApplication::allWindows();
+    return std::any_of(ours.begin(), ours.end(),
+                       [&](QWindow* w) { return w->handle() && w->winId() == window; });
+}
+
 TEST(TrayStatusItem, SitsInTheTrayAndReportsClicks) {
     TrayStatusItem item;
     QPixmap pixmap(22, 22);
@@ -253,13 +275,15 @@ TEST(TrayStatusItem, SitsInTheTrayAndReportsClicks) {
     QList<bool> clicks;
     item.setClickHandler([&](bool context) { clicks << context; });
     item.show();
-    // Embedded: a real size at the tray's place (the tray sits at the top right).
+    // Embedded: a real size at the tray's place (the tray sits at the top right), and shown
+    // there; the tray may still be placing its icons when it has told the icon its place.
+    QPoint centre;
     ASSERT_TRUE(waitUntil([&] {
         const QRect place = item.icon().geometry();
-        return place.width() > 0 && place.x() > 0;
+        centre = place.center();
+        return place.width() > 0 && place.x() > 0 && ownWindowAt(centre);
     })) << "the icon never appeared in the tray";
 
-    const QPoint centre = item.icon().geometry().center();
     auto click = [&](const char* button, QStringList held = {}) {
         QStringList args{"mousemove", QString::number(centre.x()), QString::number(centre.y())};
         if (!held.isEmpty()) args << "keydown" << held;
