@@ -67,10 +67,10 @@ TEST_F(ReopenTest, ASecondLaunchReopensTheRunningCopyAndLeaves) {
     // The second copy: the same folders, but the lock is taken.
     FakePlatform second;
     second.instance = FakeSingleInstance(false);
-    Tarnel again(PlatformServices{second.pasteboards, second.workspace, second.settings,
-                                  first.paths, second.instance, second.clock, second.timers,
-                                  second.statusItem, second.hotKeys, second.keyObserver,
-                                  second.mouseObserver, second.syntheticKeys, second.secureInput});
+    Tarnel again(PlatformServices{
+        second.pasteboards, second.workspace, second.settings, first.paths, second.instance,
+        second.clock, second.timers, second.statusItem, second.hotKeys, second.keyObserver,
+        second.mouseObserver, second.syntheticKeys, second.secureInput, second.accessibility});
     EXPECT_FALSE(again.applicationDidFinishLaunching());
     EXPECT_FALSE(second.statusItem.shown_);
 
