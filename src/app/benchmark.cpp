@@ -76,6 +76,7 @@ class InertWorkspace : public Workspace {
     bool isTerminated(qint64 pid) override { return pid <= 0; }
     bool openSettingsAddress(const QString&) override { return false; }
     void setActivationHandler(std::function<void()>) override {}
+    bool bringToFront(const RunningApplication&) override { return false; }
 };
 
 // No folders at all: nothing can be opened from disk.

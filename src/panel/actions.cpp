@@ -85,6 +85,13 @@ constexpr qint64 kPasteDelayMs = 80;
 constexpr qint64 kActivationStepMs = 40;
 constexpr double kActivationWaitSeconds = 1.0;
 
+// Whether the window remembered with app is in front; when either side names no window, any
+// window of the application counts.
+bool isInFront(const std::optional<RunningApplication>& front, const RunningApplication& app) {
+    if (!front || front->processIdentifier != app.processIdentifier) return false;
+    return app.window == 0 || front->window == 0 || front->window == app.window;
+}
+
 // The live row is the one carrying a change count.
 bool isLiveRow(const std::optional<ItemRow>& row) {
     return row && row->change.has_value();
@@ -201,6 +208,9 @@ void Tarnel::sendSelectionTo(Pasteboard& board, bool paste) {
     const RunningApplication app = *pasteTarget;
     const double deadline = sys.clock.uptimeSeconds() + kActivationWaitSeconds;
     sys.timers.runOnMain(kPasteDelayMs, [this, app, pasteFocus, written, deadline, fallback] {
+        // Once the panel is gone the window manager may give the focus back to that window by
+        // itself, or to another one: then the remembered window is asked for.
+        if (!isInFront(sys.workspace.frontmostApplication(), app)) sys.workspace.bringToFront(app);
         pasteWhenInFront(app, pasteFocus, written, deadline, fallback);
     });
 }
@@ -208,11 +218,9 @@ void Tarnel::sendSelectionTo(Pasteboard& board, bool paste) {
 void Tarnel::pasteWhenInFront(const RunningApplication& app,
                               const std::shared_ptr<AccessibleElement>& element, qint64 change,
                               double deadline, const std::function<void()>& fallback) {
-    // The window manager gives the focus back to the window that had it before the panel;
-    // the paste waits for that, within a deadline.
-    const std::optional<RunningApplication> front = sys.workspace.frontmostApplication();
-    const bool inFront = front && front->processIdentifier == app.processIdentifier;
-    if (!inFront && !sys.workspace.isTerminated(app.processIdentifier) &&
+    // The window comes back when the window manager has done its part; the paste waits for
+    // that, within a deadline.
+    if (!isInFront(sys.workspace.frontmostApplication(), app) && !sys.workspace.isTerminated(app.processIdentifier) &&
         sys.clock.uptimeSeconds() < deadline) {
         sys.timers.runOnMain(kActivationStepMs, [this, app, element, change, deadline, fallback] {
             pasteWhenInFront(app, element, change, deadline, fallback);

@@ -9,8 +9,15 @@ struct RunningApplication {
     qint64 processIdentifier = -1;
     QString bundleIdentifier;  // stable reverse-DNS or desktop-file id; empty when unknown
     QString localizedName;     // display name; empty when unknown
+    // The window that was active when the workspace found this application in front; 0 when
+    // unknown. It says which of the application's windows, not which application, so
+    // equality ignores it.
+    quint32 window = 0;
 
-    bool operator==(const RunningApplication&) const = default;
+    bool operator==(const RunningApplication& other) const {
+        return processIdentifier == other.processIdentifier &&
+               bundleIdentifier == other.bundleIdentifier && localizedName == other.localizedName;
+    }
 };
 
 // This application's own bundle identifier.
@@ -40,6 +47,12 @@ class Workspace {
     // (the active window moves to a different application). One handler; an empty function
     // removes it.
     virtual void setActivationHandler(std::function<void()> handler) = 0;
+
+    // Asks the desktop to bring app's window to the front: the window recorded in app when it
+    // was in front, else the application's topmost window. False when app has no window left or
+    // the desktop cannot be asked. The window manager may still refuse or take its time, so a
+    // caller waits for frontmostApplication() to name app.
+    virtual bool bringToFront(const RunningApplication& app) = 0;
 
     // True when a compositing manager draws the screen, so windows can be translucent; without
     // one, translucent pixels show black. True when the desktop does not say.

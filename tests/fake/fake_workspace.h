@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QStringList>
 
 #include "platform/workspace.h"
 
 // An in-memory workspace: the frontmost application is whatever the test sets, and
-// activate() calls the activation handler as the desktop would.
+// activate() calls the activation handler as the desktop would. Requests to bring an
+// application to the front are recorded and change nothing, like a window manager that has
+// not answered yet.
 class FakeWorkspace : public Workspace {
   public:
     // Makes app frontmost (std::nullopt: nothing in front) and tells the handler.
@@ -21,6 +24,9 @@ class FakeWorkspace : public Workspace {
     void setCanOpenSettings(bool can) { canOpen_ = can; }
     const QStringList& openedAddresses() const { return opened_; }
     bool hasActivationHandler() const { return bool(handler_); }
+    // The applications bringToFront was asked for, in order; its answer is settable.
+    const QList<RunningApplication>& activationRequests() const { return requests_; }
+    void setCanActivate(bool can) { canActivate_ = can; }
     // Whether a compositing manager runs (true unless set).
     void setCompositing(bool on) { compositing_ = on; }
 
@@ -35,6 +41,10 @@ class FakeWorkspace : public Workspace {
         handler_ = std::move(handler);
     }
     bool hasCompositingManager() override { return compositing_; }
+    bool bringToFront(const RunningApplication& app) override {
+        requests_.append(app);
+        return canActivate_;
+    }
 
     RunningApplication self_{4242, kOwnBundleIdentifier, QStringLiteral("Tarnel")};
 
@@ -43,6 +53,8 @@ class FakeWorkspace : public Workspace {
     QSet<qint64> terminated_;
     bool canOpen_ = true;
     bool compositing_ = true;
+    bool canActivate_ = true;
+    QList<RunningApplication> requests_;
     QStringList opened_;
     std::function<void()> handler_;
 };

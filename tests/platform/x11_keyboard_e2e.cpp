@@ -92,8 +92,8 @@ struct Display {
             std::free(error);
             return false;
         }
-        xcb_ungrab_key(c, code, root, mask);
-        xcb_flush(c);
+        // Answered, so the key is free again for the next client's request.
+        std::free(xcb_request_check(c, xcb_ungrab_key_checked(c, code, root, mask)));
         return true;
     }
     // True when this client can grab the pointer: no other client holds it. The window
@@ -107,8 +107,7 @@ struct Display {
             nullptr);
         const bool free = r && r->status == XCB_GRAB_STATUS_SUCCESS;
         std::free(r);
-        if (free) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-        xcb_flush(c);
+        if (free) std::free(xcb_request_check(c, xcb_ungrab_pointer_checked(c, XCB_CURRENT_TIME)));
         return free;
     }
     bool keyIsDown(xcb_keycode_t code) {

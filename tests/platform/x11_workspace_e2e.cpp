@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QThread>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -188,6 +189,80 @@ TEST(X11Workspace, OurOwnWindowIsThisApplication) {
     EXPECT_EQ(*front, workspace.currentApplication());
 }
 
+// The windows the window manager lists on the root window now.
+QList<quint32> managedWindows() {
+    QList<quint32> windows;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 16, "_NET_CLIENT_LIST"), nullptr);
+    if (atom) {
+        xcb_get_property_reply_t* list = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        if (list && list->format == 32) {
+            const auto* ids = static_cast<const quint32*>(xcb_get_property_value(list));
+            windows = QList<quint32>(ids, ids + xcb_get_property_value_length(list) / 4);
+        }
+        free(list);
+        free(atom);
+    }
+    xcb_disconnect(c);
+    return windows;
+}
+
+// The window recorded while an application was in front is brought back; without a recorded
+// window, the application's topmost one is.
+TEST(X11Workspace, BringsTheRecordedWindowBackToTheFront) {
+    X11Workspace workspace;
+    Term first({"-title", "first"});
+    const auto firstFront = waitForFront(workspace, first.pid());
+    ASSERT_TRUE(firstFront);
+    EXPECT_NE(firstFront->window, 0u);
+    Term second({"-title", "second"});
+    const auto secondFront = waitForFront(workspace, second.pid());
+    ASSERT_TRUE(secondFront);
+
+    ASSERT_TRUE(workspace.bringToFront(*firstFront));
+    const auto back = waitForFront(workspace, first.pid());
+    ASSERT_TRUE(back) << "the recorded window was not activated";
+    EXPECT_EQ(back->window, firstFront->window);
+
+    RunningApplication noWindow = *secondFront;
+    noWindow.window = 0;
+    ASSERT_TRUE(workspace.bringToFront(noWindow));
+    const auto topmost = waitForFront(workspace, second.pid());
+    ASSERT_TRUE(topmost) << "the application's own window was not activated";
+    EXPECT_EQ(topmost->window, secondFront->window);
+
+    const qint64 gone = first.pid();
+    first.end();
+    // Its window is gone once the window manager no longer lists it.
+    ASSERT_TRUE(waitUntil([&] { return !managedWindows().contains(firstFront->window); }));
+    EXPECT_FALSE(workspace.bringToFront(*firstFront));
+    EXPECT_FALSE(workspace.bringToFront(RunningApplication{gone, {}, {}, 0}));
+}
+
+// True when the innermost window shown at point (root coordinates) is one of ours: a click
+// there reaches this process.
+bool ownWindowAt(QPoint point) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_window_t window = root;
+    for (int depth = 0; depth < 32; ++depth) {
+        xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, root, window, int16_t(point.x()), int16_t(point.y())),
+            nullptr);
+        const xcb_window_t child = r ? r->child : XCB_NONE;
+        free(r);
+        if (child == XCB_NONE) break;
+        window = child;
+    }
+    xcb_disconnect(c);
+    const QList<QWindow*> ours = QGuiApplication::allWindows();
+    return std::any_of(ours.begin(), ours.end(),
+                       [&](QWindow* w) { return w->handle() && w->winId() == window; });
+}
+
 TEST(TrayStatusItem, SitsInTheTrayAndReportsClicks) {
     TrayStatusItem item;
     QPixmap pixmap(22, 22);
@@ -200,13 +275,15 @@ TEST(TrayStatusItem, SitsInTheTrayAndReportsClicks) {
     QList<bool> clicks;
     item.setClickHandler([&](bool context) { clicks << context; });
     item.show();
-    // Embedded: a real size at the tray's place (the tray sits at the top right).
+    // Embedded: a real size at the tray's place (the tray sits at the top right), and shown
+    // there; the tray may still be placing its icons when it has told the icon its place.
+    QPoint centre;
     ASSERT_TRUE(waitUntil([&] {
         const QRect place = item.icon().geometry();
-        return place.width() > 0 && place.x() > 0;
+        centre = place.center();
+        return place.width() > 0 && place.x() > 0 && ownWindowAt(centre);
     })) << "the icon never appeared in the tray";
 
-    const QPoint centre = item.icon().geometry().center();
     auto click = [&](const char* button, QStringList held = {}) {
         QStringList args{"mousemove", QString::number(centre.x()), QString::number(centre.y())};
         if (!held.isEmpty()) args << "keydown" << held;

@@ -307,6 +307,8 @@ TEST_F(PasteOnReturn, PastesIntoTheRememberedField) {
     fake.timers.advance(1);
     EXPECT_EQ(pasteItem->presses, 1);
     EXPECT_TRUE(statusMessage().isEmpty());
+    // Already back in front: nothing to ask the window manager.
+    EXPECT_TRUE(fake.workspace.activationRequests().isEmpty());
 }
 
 TEST_F(PasteOnReturn, WaitsForTheTargetToComeBackToTheFront) {
@@ -318,6 +320,57 @@ TEST_F(PasteOnReturn, WaitsForTheTargetToComeBackToTheFront) {
     fake.workspace.setFrontmost(editor);
     fake.timers.advance(40);
     EXPECT_EQ(pasteItem->presses, 1);
+}
+
+// The window in front when the panel opened is asked for again when something else has the
+// focus after the panel closed, and the paste follows once it is back.
+TEST_F(PasteOnReturn, AsksForTheRememberedWindowAndPastesWhenItIsBack) {
+    const RunningApplication other{88, QStringLiteral("org.example.other"), QStringLiteral("Khác")};
+    RunningApplication otherWindow = editor;
+    otherWindow.window = 0x600009;
+    struct Case {
+        const char* name;
+        std::optional<RunningApplication> inFrontAfterClosing;
+    };
+    const Case cases[] = {{"another application", other},
+                          {"nothing", std::nullopt},
+                          {"another window of the editor", otherWindow}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningApplication remembered = editor;
+        remembered.window = 0x600003;
+        fake.workspace.setFrontmost(remembered);
+        pasteItem->presses = 0;
+        const qsizetype asked = fake.workspace.activationRequests().size();
+        openAndChoose();
+        fake.workspace.setFrontmost(c.inFrontAfterClosing);
+        fake.timers.advance(80);
+        ASSERT_EQ(fake.workspace.activationRequests().size(), asked + 1);
+        EXPECT_EQ(fake.workspace.activationRequests().back().window, 0x600003u);
+        EXPECT_EQ(fake.workspace.activationRequests().back(), editor);
+        fake.timers.advance(400);
+        EXPECT_EQ(pasteItem->presses, 0);
+        fake.workspace.setFrontmost(remembered);
+        fake.timers.advance(40);
+        EXPECT_EQ(pasteItem->presses, 1);
+        EXPECT_EQ(fake.workspace.activationRequests().size(), asked + 1) << "asked more than once";
+        EXPECT_TRUE(statusMessage().isEmpty());
+    }
+}
+
+TEST_F(PasteOnReturn, AWindowThatNeverComesBackGetsTheHint) {
+    openAndChoose();
+    fake.workspace.setFrontmost(fake.workspace.currentApplication());
+    fake.workspace.setCanActivate(false);
+    fake.timers.advance(80);
+    EXPECT_EQ(fake.workspace.activationRequests().size(), 1);
+    fake.timers.advance(919);
+    EXPECT_EQ(pasteItem->presses, 0);
+    EXPECT_TRUE(statusMessage().isEmpty());
+    fake.timers.advance(40);
+    EXPECT_EQ(pasteItem->presses, 0);
+    EXPECT_EQ(keysPosted(), 0);
+    EXPECT_EQ(statusMessage(), kHint);
 }
 
 TEST_F(PasteOnReturn, FocusMovedMeansTheHintInstead) {

@@ -65,7 +65,74 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() {
     if (!active || active->format != 32 || active->bytes.size() < 4) return std::nullopt;
     quint32 window = 0;
     std::memcpy(&window, active->bytes.constData(), 4);
-    return applicationOf(window);
+    std::optional<RunningApplication> app = applicationOf(window);
+    if (app) app->window = window;
+    return app;
+}
+
+xcb_window_t X11Workspace::windowOf(const RunningApplication& app) {
+    auto list = x_.property(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"));
+    if (!list || list->format != 32) list = x_.property(x_.root(), x_.atom("_NET_CLIENT_LIST"));
+    if (!list || list->format != 32) return XCB_NONE;
+    QList<xcb_window_t> windows(list->bytes.size() / 4);
+    std::memcpy(windows.data(), list->bytes.constData(), size_t(windows.size()) * 4);
+    const xcb_atom_t netWmPid = x_.atom("_NET_WM_PID");
+    auto belongs = [&](xcb_window_t window) {
+        return windowOwnerProcess(x_.get(), window, netWmPid) == app.processIdentifier;
+    };
+    // A recorded window may have closed since, and its number been given to another client.
+    if (app.window != XCB_NONE && windows.contains(app.window) && belongs(app.window))
+        return app.window;
+    // The stacking list runs from bottom to top.
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if (belongs(*it)) return *it;
+    }
+    return XCB_NONE;
+}
+
+xcb_timestamp_t X11Workspace::serverTime() {
+    xcb_connection_t* c = x_.get();
+    if (clock_ == XCB_NONE) {
+        clock_ = xcb_generate_id(c);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, 0, clock_, x_.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    }
+    // An empty append changes nothing but is still reported, with the server's time.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, clock_, x_.atom("_TARNEL_TIMESTAMP"),
+                        XCB_ATOM_INTEGER, 32, 0, nullptr);
+    // Once this answer is here, the event sent before it is queued too.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+        if (event->response_type == XCB_PROPERTY_NOTIFY) {
+            auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (notify->window == clock_) time = notify->time;
+        }
+        std::free(event);
+    }
+    return time;
+}
+
+bool X11Workspace::bringToFront(const RunningApplication& app) {
+    if (!x_.isValid() || app.processIdentifier <= 0) return false;
+    const xcb_window_t window = windowOf(app);
+    if (window == XCB_NONE) return false;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = x_.atom("_NET_ACTIVE_WINDOW");
+    // Source 2 is a request on the user's behalf, which window managers grant without their
+    // focus-stealing prevention: the user has just chosen to paste there.
+    message.data.data32[0] = 2;
+    message.data.data32[1] = serverTime();
+    message.data.data32[2] = XCB_NONE;
+    xcb_send_event(x_.get(), 0, x_.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(x_.get());
+    return x_.isValid();
 }
 
 bool X11Workspace::openSettingsAddress(const QString& address) {

@@ -16,6 +16,9 @@ class QSocketNotifier;
 // - activation is followed through property changes of _NET_ACTIVE_WINDOW on the root window,
 //   reported by the server (a sent notification is ignored), on a connection that is replaced
 //   when it breaks;
+// - bringing to the front sends _NET_ACTIVE_WINDOW to the root window as a pager would
+//   (source 2), with the server's current time, for the recorded window while it still
+//   belongs to the process and is managed, else for the process's topmost managed window;
 // - settings addresses open the desktop's accessibility settings when one is installed
 //   (GNOME's or KDE's); input monitoring has no settings page on X11.
 // Main thread only.
@@ -29,6 +32,7 @@ class X11Workspace : public Workspace {
     bool isTerminated(qint64 pid) override;
     bool openSettingsAddress(const QString& address) override;
     void setActivationHandler(std::function<void()> handler) override;
+    bool bringToFront(const RunningApplication& app) override;
     // The owner of _NET_WM_CM_Sn for our screen (x11_compositing.cpp).
     bool hasCompositingManager() override;
 
@@ -39,6 +43,11 @@ class X11Workspace : public Workspace {
     // Listens to activations on a connection of its own; false when none can be made.
     bool watch();
     void takeEvents();
+    // The managed window bringToFront() asks for; XCB_NONE when app has none.
+    xcb_window_t windowOf(const RunningApplication& app);
+    // The server's time now, read from a property change on a window of our own;
+    // XCB_CURRENT_TIME when the server does not answer.
+    xcb_timestamp_t serverTime();
 
     XcbConnection x_;
     // Only events arrive here, so its socket shows every one of them to the notifier.
@@ -48,4 +57,5 @@ class X11Workspace : public Workspace {
     std::function<void()> handler_;
     std::optional<RunningApplication> last_;
     xcb_atom_t active_ = XCB_NONE;
+    xcb_window_t clock_ = XCB_NONE;  // unmapped, on x_, created on first use
 };
