@@ -194,6 +194,12 @@ std::optional<QString> capturePasteboard(Memory& store, Pasteboard& pasteboard,
     return std::nullopt;
 }
 
+bool offersFileList(Pasteboard& pasteboard) {
+    const QStringList offered = pasteboard.types();
+    if (offered.contains(QLatin1String(NSPasteboardTypeFileURL))) return true;
+    return offered.contains(QLatin1String(kUriList)) && readUriList(pasteboard).files;
+}
+
 std::optional<QString> captureNow(Memory& store, Pasteboard& pasteboard, const QString& source) {
     return capturePasteboard(store, pasteboard, source, pasteboard.changeCount(), false);
 }

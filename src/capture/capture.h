@@ -31,6 +31,11 @@ std::optional<QString> availableImageType(Pasteboard& pasteboard);
 // The first type of textTypes that the pasteboard offers, or std::nullopt.
 std::optional<QString> availableTextType(Pasteboard& pasteboard);
 
+// True when the pasteboard holds a list of files, which a capture saves (or refuses) as one
+// before any picture beside it: the file-list type, or a bare list of addresses naming a
+// local file (read to tell, within the list's byte limit).
+bool offersFileList(Pasteboard& pasteboard);
+
 // Saves the pasteboard's content in `store`. `source` names the application
 // it came from (the platform's name, "Linux", when null or empty); `expected`
 // is the change count the caller saw; with `imagesOnly` anything but an image

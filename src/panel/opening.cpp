@@ -84,7 +84,7 @@ void Tarnel::show() {
     if (!sys.secureInput.probeKeyboardGrab() && !targetExcluded) {
         const qint64 c = board.changeCount();
         if (c != lastChange && availableImageType(board) &&
-            !board.types().contains(QString::fromLatin1(NSPasteboardTypeFileURL)) &&
+            !offersFileList(board) &&
             !hasPrivateContent(board) && board.changeCount() == c) {
             ItemRow live;
             live.id = 0;

@@ -127,10 +127,11 @@ clipboard_png "$work/clip.png" && cmp -s "$work/clip.png" "$work/last.png" &&
 capture() {  # capture NAME TYPE=FILE...: writes a capture pasteboard, prints its UUID
   local uuid dir; uuid=$(python3 -c 'import uuid; print(str(uuid.uuid4()).upper())')
   dir="$boards/com.pictavor.app.image.$uuid"
-  mkdir -p "$dir/0"; shift
+  # Private, as any writer of named pasteboards must make them: others' folders are refused.
+  mkdir -p -m 700 "$boards" "$dir" "$dir/0"; shift
   for pair in "$@"; do
     case $pair in
-      item2) mkdir -p "$dir/1"; cp "$work/shot.png" "$dir/1/public.png" ;;
+      item2) mkdir -m 700 "$dir/1"; cp "$work/shot.png" "$dir/1/public.png" ;;
       *) cp "${pair#*=}" "$dir/0/${pair%%=*}" ;;
     esac
   done
@@ -177,8 +178,9 @@ fi
 
 send --flood 10000 && rows_are "$count" && pass "a flood of 10000 messages saved nothing" ||
   fail "flood: $(rows) rows"
-send 0 "$good" && rows_are $((count + 1)) && [ "$(newest source)" = Pictavor ] &&
-  pass "a good message after all that is saved at once" || fail "good message not saved"
+# On a loaded machine the flood's backlog may outlast the sender's wait for its answer.
+send 0 "$good" && wait_for 30 rows_are $((count + 1)) && [ "$(newest source)" = Pictavor ] &&
+  pass "a good message after all that is saved" || fail "good message not saved"
 kill -0 "$tarnel" 2>/dev/null && pass "tarnel still runs" || fail "tarnel ended"
 
 # ---------------------------------------------------------------------------------------

@@ -339,6 +339,30 @@ TEST_F(PanelTest, LiveRowListsTheUnsavedPicture) {
     EXPECT_EQ(hint(), QStringLiteral("Clipboard đã thay đổi"));
 }
 
+TEST_F(PanelTest, NoLiveRowBesideAFileList) {
+    // A file manager may offer a picture of the files beside their list: the list is the copy.
+    // A list of web addresses beside a picture is no file list: the picture is what a save
+    // keeps, so its row is listed.
+    const struct {
+        const char* name;
+        QString listType;
+        QByteArray list;
+        bool live;
+    } cases[] = {
+        {"the file-list type", QString::fromLatin1(NSPasteboardTypeFileURL), "file:///tmp/a.png", false},
+        {"a bare list naming a file", QStringLiteral("text/uri-list"), "file:///tmp/a.png\r\n", false},
+        {"a bare list of web addresses", QStringLiteral("text/uri-list"), "https://example.com/a.png\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.pasteboards.fakeGeneral().setItem(
+            {{QString::fromLatin1(NSPasteboardTypePNG), "png"}, {c.listType, c.list}});
+        open();
+        EXPECT_EQ(titles(), c.live ? QStringList{"Ảnh trên clipboard"} : QStringList{});
+        tarnel->close();
+    }
+}
+
 TEST_F(PanelTest, NoLiveRowForWhatThisApplicationLastWrote) {
     fake.pasteboards.fakeGeneral().setItem({{QString::fromLatin1(NSPasteboardTypePNG), "png"}});
     tarnel->lastChange = fake.pasteboards.fakeGeneral().changeCount();
