@@ -36,8 +36,10 @@ const QString& sensitiveSource() {
         "|ghp_|gho_|ghu_|ghs_|ghr_|github_pat_|xoxb-|xoxp-|xoxa-|xoxr-|xoxs-)[A-Za-z0-9_-]{12,}"
         // A bare "sk-" key is one random run of at least 20 characters holding a
         // digit or a capital letter, which a hyphenated name like
-        // "sk-learn-contrib-extras" does not.
-        "|\\bsk-(?=[A-Za-z0-9_-]*(?-i:[0-9A-Z]))[A-Za-z0-9_-]{20,}"
+        // "sk-learn-contrib-extras" does not. The key starts its run of key
+        // characters, so a long run such as "sk-sk-sk-…" is scanned once, not
+        // once for every "sk-" in it.
+        "|\\b(?<![A-Za-z0-9_-])sk-(?=[A-Za-z0-9_-]*(?-i:[0-9A-Z]))[A-Za-z0-9_-]{20,}"
         // 3. Credential assignments, in English and Vietnamese.
         "|\\b(?:api[_ -]?key|password|access[_ -]?token|secret|authorization"
         "|m(?:ật|at)[_ -]?kh(?:ẩu|au))['\"]?\\s*[:=]"
