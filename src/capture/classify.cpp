@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "capture/rtf.h"
+#include "platform/pasteboard_text.h"
 #include "platform/pasteboard_types.h"
 #include "store/memory.h"
 
@@ -124,7 +125,7 @@ std::optional<QList<QUrl>> fileListURLs(const QByteArray& data) {
             plist_get_string_val(node, &text);
             const QUrl url = QUrl(QString::fromUtf8(text ? text : ""), QUrl::StrictMode);
             free(text);
-            if (!url.isValid() || !url.isLocalFile()) {
+            if (!isLocalFileURL(url)) {
                 urls.reset();
                 break;
             }
