@@ -40,7 +40,7 @@ own() {  # own TYPE FILE
   xclip -quiet -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
   owner=$!
   pids+=($owner)
-  wait_for 10 sh -c "xclip -o -selection clipboard -t TARGETS | grep -qx \"$1\""
+  wait_for 10 sh -c "timeout 2 xclip -o -selection clipboard -t TARGETS | grep -qx \"$1\""
 }
 save() { xdotool windowactivate --sync "$term" >/dev/null 2>&1; xdotool key --clearmodifiers super+alt+c; }
 sample() { echo "$1,$(awk "/^VmRSS/ {print \$2}" /proc/$tarnel/status),$(ls /proc/$tarnel/fd | wc -l)" >>"$CSV"; }
