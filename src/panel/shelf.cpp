@@ -18,6 +18,13 @@ Shelf::Shelf(QWidget* parent)
     setMouseTracking(true);
 }
 
+Shelf::~Shelf() {
+    // The controller may be going away too: it hears nothing more from this panel.
+    resignedKey = nullptr;
+    closeRequested = nullptr;
+    hide();
+}
+
 bool Shelf::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate && resignedKey) resignedKey();
     return QWidget::event(event);
