@@ -30,11 +30,16 @@ term=$(xdotool search --name '^tarnel-durability-term$' | head -n1)
 
 tarnel=
 held() { [ "$("$grab_client" key 72 c </dev/null)" = refused ]; }
-start() {  # start [COMMAND PREFIX...]: launches tarnel; true once its save shortcut is held
+# Launch is over once the store is open: it opens after the shortcuts are registered. (Asking
+# a grabbing client whether a shortcut is taken is no test while tarnel is still starting:
+# its grab can come first and take the shortcut from tarnel.)
+store_open() { ls -l "/proc/$tarnel/fd" 2>/dev/null | grep -qF -- "-> $db"; }
+launched=store_open
+start() {  # start [COMMAND PREFIX...]: launches tarnel; true once it is ready
   "$@" "$TARNEL_BINARY" >>"$work/tarnel.log" 2>&1 &
   tarnel=$!
   pids+=($tarnel)
-  wait_for 60 held
+  wait_for 60 "$launched"
 }
 stop() { kill "$tarnel" 2>/dev/null; wait "$tarnel" 2>/dev/null; }
 
@@ -61,6 +66,8 @@ for ((cycle = 1; cycle <= cycles; cycle++)); do
   start || {
     fail "cycle $cycle: tarnel did not start (process $(kill -0 "$tarnel" 2>/dev/null && echo running || echo ended))"
     tail -n 5 "$work/tarnel.log"
+    echo "waits in: $(cat /proc/$tarnel/wchan 2>/dev/null); windows: $(xdotool search --onlyvisible --name '^Tarnel$' 2>/dev/null | wc -l)"
+    command -v gdb >/dev/null && gdb -batch -p "$tarnel" -ex 'thread apply all bt 8' 2>/dev/null | grep -E '^#|^Thread' | head -40
     find "$XDG_RUNTIME_DIR" -name 'tarnel.lock' -exec sh -c 'echo "lock: $(tr "\n" " " <"$1")"' _ {} \;
     break
   }
@@ -151,6 +158,10 @@ cp "$db" "$work/good.sqlite"
 rm -f "$db-wal" "$db-shm"
 printf 'Ghi chú riêng, không phải cơ sở dữ liệu.\n' >"$work/foreign-text"
 sqlite3 "$work/foreign-db" "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('của tôi');"
+# Without a store, launch is over when the tray icon is embedded and the save shortcut is
+# held; the check can only lose that race to tarnel by failing, never by passing.
+icon_and_held() { tray_icon >/dev/null && held; }
+launched=icon_and_held
 for foreign in foreign-text foreign-db; do
   cp "$work/$foreign" "$db"
   start || fail "$foreign: tarnel did not start"
