@@ -15,7 +15,7 @@ rmdir "$state"
 tests/e2e/display.sh start "$state"
 trap 'tests/e2e/display.sh stop "$state"' EXIT
 
-SAVES=$saves CSV=$csv TARNEL_BINARY=$root/build/tarnel GRAB_CLIENT=$root/build/tests/platform/x11_grab_client \
+SAVES=$saves CSV=$csv TARNEL_BINARY=${TARNEL_BINARY:-$root/build/tarnel} GRAB_CLIENT=$root/build/tests/platform/x11_grab_client \
   tests/e2e/with-display.sh "$state" bash -c '
 set -u
 source "'"$root"'/tests/e2e/lib.sh" soak
