@@ -5,9 +5,11 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QtEndian>
+#include <cstdlib>
 #include <limits>
 
 #include "capture/rtf.h"
+#include "platform/pasteboard_text.h"
 #include "platform/pasteboard_types.h"
 #include "store/memory.h"
 
@@ -102,4 +104,35 @@ QByteArray fileListData(const QList<QUrl>& files) {
     QByteArray data(bytes, qsizetype(length));
     plist_to_bin_free(bytes);
     return data;
+}
+
+std::optional<QList<QUrl>> fileListURLs(const QByteArray& data) {
+    if (data.isEmpty()) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_bin(data.constData(), uint32_t(data.size()), &root);
+    if (!root) return std::nullopt;
+    std::optional<QList<QUrl>> urls;
+    if (plist_get_node_type(root) == PLIST_ARRAY) {
+        urls.emplace();
+        const uint32_t count = plist_array_get_size(root);
+        for (uint32_t i = 0; i < count && urls; ++i) {
+            plist_t node = plist_array_get_item(root, i);
+            if (plist_get_node_type(node) != PLIST_STRING) {
+                urls.reset();
+                break;
+            }
+            char* text = nullptr;
+            plist_get_string_val(node, &text);
+            const QUrl url = QUrl(QString::fromUtf8(text ? text : ""), QUrl::StrictMode);
+            free(text);
+            if (!isLocalFileURL(url)) {
+                urls.reset();
+                break;
+            }
+            urls->append(url);
+        }
+        if (urls && urls->isEmpty()) urls.reset();
+    }
+    plist_free(root);
+    return urls;
 }

@@ -56,3 +56,8 @@ QString fileListTitle(const QList<QUrl>& files);
 // A binary property list (bplist00) holding the array of the files' absolute
 // URL strings, in order. Empty on failure.
 QByteArray fileListData(const QList<QUrl>& files);
+
+// The file URLs of a stored file list (a binary property list holding an array of URL
+// strings). std::nullopt unless it is an array whose every element is a string naming a local
+// file; an empty array is refused too.
+std::optional<QList<QUrl>> fileListURLs(const QByteArray& data);

@@ -36,8 +36,10 @@ const QString& sensitiveSource() {
         "|ghp_|gho_|ghu_|ghs_|ghr_|github_pat_|xoxb-|xoxp-|xoxa-|xoxr-|xoxs-)[A-Za-z0-9_-]{12,}"
         // A bare "sk-" key is one random run of at least 20 characters holding a
         // digit or a capital letter, which a hyphenated name like
-        // "sk-learn-contrib-extras" does not.
-        "|\\bsk-(?=[A-Za-z0-9_-]*(?-i:[0-9A-Z]))[A-Za-z0-9_-]{20,}"
+        // "sk-learn-contrib-extras" does not. The key starts its run of key
+        // characters, so a long run such as "sk-sk-sk-…" is scanned once, not
+        // once for every "sk-" in it.
+        "|\\b(?<![A-Za-z0-9_-])sk-(?=[A-Za-z0-9_-]*(?-i:[0-9A-Z]))[A-Za-z0-9_-]{20,}"
         // 3. Credential assignments, in English and Vietnamese.
         "|\\b(?:api[_ -]?key|password|access[_ -]?token|secret|authorization"
         "|m(?:ật|at)[_ -]?kh(?:ẩu|au))['\"]?\\s*[:=]"
@@ -65,6 +67,51 @@ const QRegularExpression& sensitivePattern() {
 }
 
 // A letter, digit, mark or underscore: what the pattern's \b takes for part of a word.
+// A character that starts a new piece of text for composition: a starter that
+// never joins the character before it (not a mark, not a Hangul vowel or final
+// consonant, and not the second half of a surrogate pair).
+bool startsPiece(const QString& text, qsizetype i) {
+    const QChar c = text.at(i);
+    if (c.isLowSurrogate()) return false;
+    const char32_t code = c.isHighSurrogate() && i + 1 < text.size()
+                              ? QChar::surrogateToUcs4(c, text.at(i + 1))
+                              : char32_t(c.unicode());
+    return QChar::combiningClass(code) == 0 && !QChar::isMark(code) &&
+           !(code >= 0x1160 && code <= 0x11FF);
+}
+
+// The composed form (NFC) of the text, normalized piece by piece. The toolkit's
+// composition takes time that grows with the square of the length of what it is
+// given when marks follow starters; cut at starters into pieces of about
+// kPiece units, the whole takes linear time. As in the stream-safe text format,
+// a run of more than 30 combining marks is cut after the 30th, so a run of
+// marks in mixed classes cannot take quadratic time to order either; such text
+// is never a real word.
+QString composedForm(const QString& text) {
+    constexpr qsizetype kPiece = 64;
+    constexpr qsizetype kMaxMarks = 30;
+    const qsizetype n = text.size();
+    QString out;
+    out.reserve(n);
+    qsizetype start = 0;
+    qsizetype marks = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isLowSurrogate()) marks = c.combiningClass() != 0 ? marks + 1 : 0;
+        const bool cut = i > start && !c.isLowSurrogate() &&
+                         ((i - start >= kPiece && startsPiece(text, i)) || marks > kMaxMarks ||
+                          i - start >= 4 * kPiece);
+        if (cut) {
+            out += QStringView(text).mid(start, i - start).toString().normalized(
+                QString::NormalizationForm_C);
+            start = i;
+            if (marks > kMaxMarks) marks = 1;
+        }
+    }
+    out += QStringView(text).mid(start).toString().normalized(QString::NormalizationForm_C);
+    return out;
+}
+
 bool isWordUnit(QChar c) {
     return c.isLetterOrNumber() || c.isMark() || c == u'_';
 }
@@ -183,7 +230,6 @@ bool countsAsSensitive(const QRegularExpressionMatch& match) {
 
 bool looksSensitive(const QString& text) {
     // Composed form, so a decomposed "mã xác minh" reads like the composed one.
-    const QString subject =
-        withLoneSurrogatesReplaced(text).normalized(QString::NormalizationForm_C);
+    const QString subject = composedForm(withLoneSurrogatesReplaced(text));
     return countsAsSensitive(sensitivePattern().match(subject)) || hasCardNumber(subject);
 }

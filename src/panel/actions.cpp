@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include "app/tarnel.h"
+#include "capture/classify.h"
 #include "panel/controls.h"
 #include "panel/drawing.h"
 #include "panel/header.h"
@@ -24,37 +25,6 @@
 #include "platform/settings.h"
 #include "selection/commands.h"
 #include "shortcuts/shortcut.h"
-
-std::optional<QList<QUrl>> fileListURLs(const QByteArray& data) {
-    if (data.isEmpty()) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_bin(data.constData(), uint32_t(data.size()), &root);
-    if (!root) return std::nullopt;
-    std::optional<QList<QUrl>> urls;
-    if (plist_get_node_type(root) == PLIST_ARRAY) {
-        urls.emplace();
-        const uint32_t count = plist_array_get_size(root);
-        for (uint32_t i = 0; i < count && urls; ++i) {
-            plist_t node = plist_array_get_item(root, i);
-            if (plist_get_node_type(node) != PLIST_STRING) {
-                urls.reset();
-                break;
-            }
-            char* text = nullptr;
-            plist_get_string_val(node, &text);
-            const QUrl url = QUrl(QString::fromUtf8(text ? text : ""), QUrl::StrictMode);
-            free(text);
-            if (!url.isValid() || !url.isLocalFile()) {
-                urls.reset();
-                break;
-            }
-            urls->append(url);
-        }
-        if (urls && urls->isEmpty()) urls.reset();
-    }
-    plist_free(root);
-    return urls;
-}
 
 bool writeItem(Pasteboard& board, int kind, const QByteArray& bytes, const QString& format) {
     if (bytes.isEmpty() || format.isEmpty()) return false;

@@ -8,12 +8,9 @@
 #include <QUrl>
 #include <optional>
 
-class Pasteboard;
+#include "capture/classify.h"  // fileListURLs
 
-// The file URLs of a stored file list (a binary property list holding an array of URL
-// strings). std::nullopt unless it is an array whose every element is a string naming a local
-// file; an empty array is refused too.
-std::optional<QList<QUrl>> fileListURLs(const QByteArray& data);
+class Pasteboard;
 
 // Clears `board` and writes the item's bytes as `kind` asks. False, with nothing written when
 // the bytes are refused before writing, when the bytes or format are empty, text is not

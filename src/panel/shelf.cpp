@@ -44,6 +44,13 @@ void Shelf::resizeEvent(QResizeEvent* event) {
     if (rounded_) setMask(roundedShape(size(), kPanelRadius));
 }
 
+Shelf::~Shelf() {
+    // The controller may be going away too: it hears nothing more from this panel.
+    resignedKey = nullptr;
+    closeRequested = nullptr;
+    hide();
+}
+
 bool Shelf::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate && resignedKey) resignedKey();
     return QWidget::event(event);

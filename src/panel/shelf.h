@@ -24,6 +24,9 @@ class Shelf : public QWidget {
     Q_OBJECT
   public:
     explicit Shelf(QWidget* parent = nullptr);
+    // Hides the panel while it is still a Shelf: whatever the hiding sets off (a dialog that
+    // leaves with the panel, the controller's handlers) never meets a half-destroyed panel.
+    ~Shelf() override;
 
     // Called when the panel stops being the active window.
     std::function<void()> resignedKey;

@@ -27,6 +27,11 @@ std::optional<QString> pasteboardString(const QString& type, const std::optional
     return text;
 }
 
+bool isLocalFileURL(const QUrl& url) {
+    return url.isValid() && url.isLocalFile() && !url.hasQuery() && !url.hasFragment() &&
+           url.toLocalFile().startsWith(u'/');
+}
+
 std::optional<QList<QUrl>> parseFileList(const QByteArray& bytes) {
     auto text = decodeUtf8(bytes);
     if (!text) return std::nullopt;
@@ -38,9 +43,7 @@ std::optional<QList<QUrl>> parseFileList(const QByteArray& bytes) {
         // gnome-copied-files: the operation comes first.
         if (i == 0 && (line == QStringLiteral("copy") || line == QStringLiteral("cut"))) continue;
         const QUrl url(line, QUrl::StrictMode);
-        if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty()) {
-            return std::nullopt;
-        }
+        if (!isLocalFileURL(url)) return std::nullopt;
         urls.append(url);
     }
     if (urls.isEmpty()) return std::nullopt;

@@ -22,6 +22,10 @@ QString firstLine(const QString& text);
 std::optional<QString> pasteboardString(const QString& type, const std::optional<QByteArray>& bytes,
                                         PasteboardError* error);
 
+// True for the address of one local file: a valid "file:" URL whose path is absolute and
+// which carries neither a query nor a fragment ("file:name" and "file:/a#b" name no file).
+bool isLocalFileURL(const QUrl& url);
+
 // The local files of a text/uri-list (RFC 2483: one URI per line, '#' lines are comments)
 // or of an x-special/gnome-copied-files list (whose first line is "copy" or "cut").
 // std::nullopt when there is no URI, or one of them is not a local file.

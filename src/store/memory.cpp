@@ -95,6 +95,21 @@ int bindBlob(sqlite3_stmt* stmt, int index, const QByteArray& bytes) {
 
 }  // namespace
 
+// True when the database is empty or already holds the history table with every column the
+// store uses. Any other database (another program's, or a file that is not a database at all)
+// belongs to the user and must not be written to, not even by the schema script.
+static bool hasHistoryShape(sqlite3* db) {
+    Statement objects(db, "SELECT count(*) FROM sqlite_master");
+    if (!objects || objects.step() != SQLITE_ROW) return false;
+    if (sqlite3_column_int64(objects.get(), 0) == 0) return true;
+    Statement columns(db,
+                      "SELECT count(*) FROM pragma_table_info('clip') WHERE name IN ('id','k',"
+                      "'name','source','created','pinned','digest','search','format','size',"
+                      "'icon','data')");
+    return columns && columns.step() == SQLITE_ROW &&
+           sqlite3_column_int64(columns.get(), 0) == 12;
+}
+
 std::unique_ptr<Memory> Memory::initAt(const QString& path) {
     const QByteArray file = path.toUtf8();
     const bool onDisk = path != QLatin1String(":memory:");
@@ -112,7 +127,8 @@ std::unique_ptr<Memory> Memory::initAt(const QString& path) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // The script only reads the file until it knows the schema, so a file that
     // is not a database fails here without a byte written to it.
-    if (sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!hasHistoryShape(db) ||
+        sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }

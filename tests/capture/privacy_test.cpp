@@ -149,6 +149,20 @@ TEST(LooksSensitive, SameVerdictWithLoneSurrogatesAndInDecomposedForm) {
     }
 }
 
+// Long decomposed text is composed in pieces; a keyword anywhere in it, across
+// any piece boundary, is still found in its composed form.
+TEST(LooksSensitive, FindsDecomposedKeywordsAnywhereInLongText) {
+    const QString words = QString::fromUtf8("Chúng tôi đã gửi thư cho bạn. ");
+    const QString code = QString::fromUtf8("mã xác minh của bạn: 482913");
+    for (int repeat : {0, 1, 2, 3, 5, 9, 40}) {
+        const QString text = (words.repeated(repeat) + code).normalized(QString::NormalizationForm_D);
+        EXPECT_TRUE(looksSensitive(text)) << repeat;
+        EXPECT_FALSE(looksSensitive(words.repeated(repeat + 1).normalized(
+            QString::NormalizationForm_D)))
+            << repeat;
+    }
+}
+
 TEST(LooksSensitive, ASearchThatCannotRunCountsAsSensitive) {
     const QRegularExpression any(QStringLiteral("x"));
     const QRegularExpressionMatch refused = any.match(QString(QChar(0xD800)) + u'x');

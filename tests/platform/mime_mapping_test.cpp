@@ -68,6 +68,11 @@ TEST(MimeMapping, FileListsParseStrictly) {
     EXPECT_FALSE(parseFileList("file:///tmp/a\r\nhttps://b/\r\n"));
     EXPECT_FALSE(parseFileList(""));
     EXPECT_FALSE(parseFileList("copy\n"));
+    // Addresses that name no file: a relative path, a query, a fragment, an empty path.
+    for (const char* list : {"file:name\r\n", "file:/tmp/a?x\r\n", "file:///tmp/a#b\r\n",
+                             "file:////\r\nfile:\r\n"}) {
+        EXPECT_FALSE(parseFileList(list)) << list;
+    }
     EXPECT_EQ(uriList(*urls), "file:///tmp/a\r\nfile:///tmp/b%20c\r\n");
 }
 
