@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_rtf fuzz_text fuzz_file_list fuzz_named_pasteboard fuzz_image)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_rtf fuzz_text fuzz_file_list fuzz_named_pasteboard fuzz_image
+  fuzz_port_message)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
