@@ -24,3 +24,8 @@ wait_for() {
     sleep 0.05
   done
 }
+
+# tarnel_launched PID: the launch is over once the history file is open, which comes after the
+# shortcuts are registered. A grab client asked earlier whether a shortcut is held grabs it for
+# a moment, and may take it from a Tarnel still registering it.
+tarnel_launched() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q -- '/TarnelNative/memory\.sqlite$'; }

@@ -33,7 +33,7 @@ mkdir -p "$folder" && chmod 700 "$folder"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$TARNEL_BINARY" >"$work/tarnel.log" 2>&1 &
 tarnel_pid=$!
 pids+=($tarnel_pid)
-held() { [ "$("$grab_client" key 65 v </dev/null)" = refused ]; }
+held() { tarnel_launched "$tarnel_pid" && [ "$("$grab_client" key 65 v </dev/null)" = refused ]; }
 wait_for 40 held || {
   fail "Super+Shift+V never registered"; cat "$work/tarnel.log"
   xprop -root AT_SPI_BUS; kill -0 "$tarnel_pid" && echo "tarnel still running"

@@ -48,7 +48,7 @@ xdotool windowactivate --sync "$term" >/dev/null 2>&1
 tarnel_pid=$!
 pids+=($tarnel_pid)
 # Launch is over once the open shortcut is held (X masks: Shift 1, Super 64).
-held() { [ "$("$grab_client" key 65 v </dev/null)" = refused ]; }
+held() { tarnel_launched "$tarnel_pid" && [ "$("$grab_client" key 65 v </dev/null)" = refused ]; }
 wait_for 20 held || { fail "Super+Shift+V never registered"; cat "$work/tarnel.log"; exit 1; }
 
 panel_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(panel_window)" ]; }

@@ -42,7 +42,7 @@ mkdir -p "$folder" && chmod 700 "$folder"
 QT_IM_MODULE=ibus QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$TARNEL_BINARY" >"$work/tarnel.log" 2>&1 &
 tarnel_pid=$!
 pids+=($tarnel_pid)
-held() { [ "$("$grab_client" key 65 v </dev/null)" = refused ]; }
+held() { tarnel_launched "$tarnel_pid" && [ "$("$grab_client" key 65 v </dev/null)" = refused ]; }
 wait_for 40 held || { fail "Super+Shift+V never registered"; cat "$work/tarnel.log"; exit 1; }
 
 panel_window() { xdotool search --onlyvisible --name '^Tarnel$' 2>/dev/null | while read -r w; do

@@ -47,7 +47,7 @@ start_tarnel() {  # start_tarnel [SETTINGS-LINES...]
   "$TARNEL_BINARY" >>"$work/tarnel.log" 2>&1 &
   tarnel_pid=$!
   pids+=($tarnel_pid)
-  held() { [ "$("$grab_client" key 65 c </dev/null)" = refused ]; }
+  held() { tarnel_launched "$tarnel_pid" && [ "$("$grab_client" key 65 c </dev/null)" = refused ]; }
   wait_for 20 held || { fail "Super+Shift+C never registered"; cat "$work/tarnel.log"; exit 1; }
 }
 stop_tarnel() { kill "$tarnel_pid" 2>/dev/null; wait "$tarnel_pid" 2>/dev/null; }
