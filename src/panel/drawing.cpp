@@ -93,7 +93,7 @@ QImage symbolImage(const QString& name, const QColor& color, qreal pointSize,
     if (glyph == 0 || family.isEmpty() || pointSize <= 0) return {};
 
     // Material glyphs fill their em square, so the image is one em wide and high; a little
-    // larger than the point size keeps the visual weight of the design's symbols.
+    // larger than the point size keeps the visual weight of the symbols.
     const int side = static_cast<int>(std::ceil(pointSize * 1.2 * devicePixelRatio));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

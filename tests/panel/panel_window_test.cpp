@@ -176,7 +176,7 @@ TEST(Header, ButtonsKeepTheirDesignWhileTitlesFitAndGrowLeftOtherwise) {
         QList<QRect> frames;
     };
     const Case cases[] = {
-        {"fitting titles keep the design", 60, 140, 120, false, {permission, keys, save}},
+        {"fitting titles keep their frames", 60, 140, 120, false, {permission, keys, save}},
         {"fitting titles with the permission button", 60, 140, 120, true, {permission, keys, save}},
         {"a long save title pushes the row left",
          60,
@@ -213,7 +213,7 @@ TEST(Header, ButtonsKeepTheirDesignWhileTitlesFitAndGrowLeftOtherwise) {
     }
 }
 
-// Linux key names are longer than the design's glyphs; the header shows them whole.
+// Linux key names are longer than key glyphs; the header shows them whole.
 TEST_F(WindowTest, HeaderButtonsShowTheirShortcutsWhole) {
     open();
     const QRect designedKeys(293, 14, 150, 29), designedSave(451, 14, 130, 29);
