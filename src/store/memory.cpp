@@ -1,5 +1,6 @@
 #include "store/memory.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <QCryptographicHash>
@@ -280,4 +281,7 @@ std::optional<QByteArray> Memory::load(qint64 item, bool thumbnail, QString* for
 
 void Memory::releaseCache() {
     sqlite3_db_release_memory(db);
+    // The caller has gone idle: the heap freed by the work just done (pictures decoded, pages
+    // read) goes back to the system instead of staying with the process all day.
+    malloc_trim(0);
 }
