@@ -21,25 +21,6 @@ constexpr char kShotsCompanion[] = "com.pictavor.app";
 constexpr char kWipeStatement[] = "DELETE FROM clip WHERE pinned=0";
 constexpr char kLabelGap[] = "    ";
 
-// An alert attached to the panel is cancelled when the panel hides, rather than left floating
-// alone, where it would also keep the panel from opening again.
-class CancelsWithPanel : public QObject {
-  public:
-    CancelsWithPanel(QDialog* dialog, QWidget* panel) : QObject(dialog), dialog_(dialog) {
-        panel->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && !static_cast<QWidget*>(watched)->isVisible())
-            dialog_->reject();
-        return false;
-    }
-
-  private:
-    QDialog* dialog_;
-};
-
 template <typename Action>
 QAction* addItem(QMenu* menu, const QString& title, Action action) {
     QAction* item = menu->addAction(title);
@@ -167,7 +148,7 @@ void Tarnel::wipe() {
         if (ready()) store->exec(kWipeStatement);
         reload();
     });
-    new CancelsWithPanel(alert, panel);
+    cancelWhenPanelHides(alert, panel);
     sheet = alert;
     alert->open();
 }

@@ -245,6 +245,10 @@ class Tarnel {
     // One check of the pending copy against a clipboard, the process in front and the secure
     // input state; saves when the copied content has arrived.
     void checkCopyOn(Pasteboard& board, qint64 frontPid, bool secure);
+    // Saves what another application copied (`change`: the count it was seen at) with its
+    // name as source; on success the list shows it first. Reports the outcome either way.
+    void saveCopied(Pasteboard& board, const QString& source, qint64 change, bool imagesOnly,
+                    bool manual);
     // The six checks of the current pending copy.
     void scheduleCopy();
     // A plain Ctrl+C of the user, seen by the key observer.

@@ -132,24 +132,7 @@ void Tarnel::checkChromeBoard(Pasteboard& board, const QString& bundle, qint64 p
         types.contains(QString::fromLatin1(NSPasteboardTypeFileURL)) || hasPrivateContent(board) ||
         board.changeCount() != change || writtenByOther(board, types, bundle))
         return;
-
-    std::optional<QString> message;
-    if (!ready()) {
-        message = QStringLiteral("Không mở được bộ nhớ");
-    } else {
-        message = capturePasteboard(*store, board, browserSourceName(bundle), change, true);
-        if (!message) {
-            lastChange = change;
-            liveImage.reset();
-            liveThumb = QImage();
-            if (panelVisible()) {
-                if (!viewer.gallery && table && table->selectedRow() <= 0) table->deselectAll();
-                reload();
-            }
-        }
-    }
-    feedback(message, false);
-    if (store) store->releaseCache();
+    saveCopied(board, browserSourceName(bundle), change, true, false);
 }
 
 void Tarnel::endChromeMenu() {

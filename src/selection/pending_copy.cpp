@@ -80,11 +80,16 @@ void Tarnel::checkCopyOn(Pasteboard& board, qint64 frontPid, bool secure) {
     const bool manual = pendingCopy.explicitSelection;
     const QString source = pendingCopy.copyingName;
     cancelCopy();
+    saveCopied(board, source, change, false, manual);
+}
+
+void Tarnel::saveCopied(Pasteboard& board, const QString& source, qint64 change, bool imagesOnly,
+                        bool manual) {
     std::optional<QString> message;
     if (!ready()) {
         message = QStringLiteral("Không mở được bộ nhớ");
     } else {
-        message = capturePasteboard(*store, board, source, change, false);
+        message = capturePasteboard(*store, board, source, change, imagesOnly);
         if (!message) {
             lastChange = change;
             liveImage.reset();

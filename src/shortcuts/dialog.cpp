@@ -23,26 +23,6 @@ namespace {
 constexpr int kSaveRowTag = 7;
 constexpr char kTagProperty[] = "tag";
 
-// A dialog attached to the panel leaves with it: when the panel hides (a click on the tray
-// icon closes it), the dialog is cancelled rather than left floating alone, where it would
-// also keep the panel from opening again.
-class LeavesWithPanel : public QObject {
-  public:
-    LeavesWithPanel(QDialog* dialog, QWidget* panel) : QObject(dialog), dialog_(dialog) {
-        panel->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && !static_cast<QWidget*>(watched)->isVisible())
-            dialog_->reject();
-        return false;
-    }
-
-  private:
-    QDialog* dialog_;
-};
-
 QComboBox* popUp(QWidget* parent, const QStringList& items, const QRect& frame, int current) {
     auto* box = new QComboBox(parent);
     box->addItems(items);
@@ -185,7 +165,7 @@ void Tarnel::shortcuts() {
         if (result == QDialog::Accepted) applyShortcuts(*this, choice);
     });
 
-    new LeavesWithPanel(dialog, panel);
+    cancelWhenPanelHides(dialog, panel);
     sheet = dialog;
     copyMode(shared->isChecked());
     dialog->open();

@@ -108,15 +108,6 @@ done
 
 # ---------------------------------------------------------------------------------------
 # Saving. Each copy is served by its own owner; Super+Alt+C saves with the xterm in front.
-owner=
-offered() { timeout 2 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx "$1"; }
-own() {  # own TYPE FILE: xclip serves FILE's bytes as TYPE on CLIPBOARD
-  [ -n "$owner" ] && kill "$owner" 2>/dev/null
-  xclip -quiet -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
-  owner=$!
-  pids+=($owner)
-  wait_for 10 offered "$1"
-}
 save() { activate_term; xdotool key --clearmodifiers super+alt+c; }
 
 check_row() {  # check_row NAME KIND TITLE FORMAT: the newest row carries them

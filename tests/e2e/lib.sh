@@ -29,3 +29,15 @@ wait_for() {
 # shortcuts are registered. A grab client asked earlier whether a shortcut is held grabs it for
 # a moment, and may take it from a Tarnel still registering it.
 tarnel_launched() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q -- '/TarnelNative/memory\.sqlite$'; }
+
+# own TYPE FILE: xclip serves FILE's bytes as TYPE on CLIPBOARD (replacing the previous owner
+# started here), once it is offered; offered TYPE: the clipboard offers TYPE now.
+owner=
+offered() { timeout 2 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx "$1"; }
+own() {
+  [ -n "$owner" ] && kill "$owner" 2>/dev/null
+  xclip -quiet -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
+  owner=$!
+  pids+=($owner)
+  wait_for 10 offered "$1"
+}

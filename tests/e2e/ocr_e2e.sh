@@ -39,15 +39,6 @@ for args in "--OCR" "--Fast" "--ocr --fast" "--ocr extra"; do
 done
 
 # ---------------------------------------------------------------------------------------
-owner=
-offered() { timeout 2 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx "$1"; }
-own() {  # own TYPE FILE: xclip serves FILE's bytes as TYPE on CLIPBOARD
-  [ -n "$owner" ] && kill "$owner" 2>/dev/null
-  xclip -quiet -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
-  owner=$!
-  pids+=($owner)
-  wait_for 10 offered "$1"
-}
 save() { activate_term; xdotool key --clearmodifiers super+alt+c; }
 
 own image/png "$work/shot.png"

@@ -45,15 +45,6 @@ activate_term
 pids+=($!)
 wait_for 20 test -s "$db" || { fail "no database after launch"; cat "$work/tarnel.log"; exit 1; }
 
-owner=
-offered() { timeout 2 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx "$1"; }
-own() {  # own TYPE FILE: xclip serves FILE's bytes as TYPE on CLIPBOARD
-  [ -n "$owner" ] && kill "$owner" 2>/dev/null
-  xclip -quiet -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
-  owner=$!
-  pids+=($owner)
-  wait_for 10 offered "$1"
-}
 save() { activate_term; xdotool key --clearmodifiers super+alt+c; }
 
 # Three pictures, oldest first, then a text saved last so that the list opens on the text.

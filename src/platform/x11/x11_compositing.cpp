@@ -1,5 +1,5 @@
-// Whether a compositing manager runs: by the convention of the window-manager specification,
-// it owns the selection _NET_WM_CM_Sn of the screen it composites.
+// Whether a compositing manager runs: by the window managers' convention (EWMH), it owns the
+// selection _NET_WM_CM_Sn of the screen it composites.
 #include <QByteArray>
 
 #include "platform/x11/x11_workspace.h"
