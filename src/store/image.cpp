@@ -10,6 +10,13 @@ namespace {
 
 constexpr int kIconPixels = 80;
 
+// The liborc shipped with Debian 12 compiles and frees libvips's vector code
+// without a lock, so two pictures shrunk at once on two threads can corrupt its
+// code memory and crash. One picture at a time goes through libvips (each one
+// still uses libvips's own worker threads), and every libvips object of a call
+// is released before its lock is.
+std::mutex vipsCalls;
+
 // Starts libvips once per process: no operation cache (every call decodes
 // fresh bytes, so a cache would only hold memory) and every loader blocked
 // except the seven formats the clipboard brings.
@@ -136,6 +143,7 @@ bool prepare(const QByteArray& bytes, int maxPixelSize, Ref& thumb, QSize* outSi
 }  // namespace
 
 QImage makeThumbnail(const QByteArray& bytes, int maxPixelSize, QSize* outSize) {
+    const std::lock_guard lock(vipsCalls);
     Ref thumb;
     if (!prepare(bytes, maxPixelSize, thumb, outSize)) return {};
     if (vips_image_get_bands(thumb.image) == 3 && !apply(thumb, [](VipsImage* in, VipsImage** out) {
@@ -164,6 +172,7 @@ QImage makeThumbnail(const QByteArray& bytes, int maxPixelSize, QSize* outSize) 
 }
 
 QByteArray iconPNG(const QByteArray& bytes) {
+    const std::lock_guard lock(vipsCalls);
     Ref thumb;
     if (!prepare(bytes, kIconPixels, thumb, nullptr)) return {};
     void* png = nullptr;
