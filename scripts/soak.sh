@@ -3,8 +3,9 @@
 # links, pictures, file lists) and panel openings on a private virtual display, and records
 # its resident memory and open file descriptors as it goes. Not part of ./test.
 #   scripts/soak.sh [SAVES] [CSV]   default 10000 saves, build/soak.csv
-# Every 10th save is followed by opening and closing the panel. A line "saves,rss_kb,fds"
-# is written every 100 saves; the first and last lines are printed at the end.
+# Every 10th save is followed by opening and closing the panel. A line
+# "saves,rss_kb,anon_kb,file_kb,shmem_kb,heap_kb,fds" is written every 100 saves (the resident
+# memory and its anonymous, file-backed and shared parts, the heap's resident part); the first and last lines are printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 saves=${1:-10000}
@@ -43,10 +44,15 @@ own() {  # own TYPE FILE
   wait_for 10 sh -c "timeout 2 xclip -o -selection clipboard -t TARGETS | grep -qx \"$1\""
 }
 save() { xdotool windowactivate --sync "$term" >/dev/null 2>&1; xdotool key --clearmodifiers super+alt+c; }
-sample() { echo "$1,$(awk "/^VmRSS/ {print \$2}" /proc/$tarnel/status),$(ls /proc/$tarnel/fd | wc -l)" >>"$CSV"; }
+sample() {
+  local status heap
+  status=$(awk "/^(VmRSS|RssAnon|RssFile|RssShmem):/ {printf \",%s\", \$2}" /proc/$tarnel/status)
+  heap=$(awk "/\[heap\]/ {h=1; next} /^[0-9a-f]+-/ {h=0} h && /^Rss:/ {print \$2}" /proc/$tarnel/smaps)
+  echo "$1$status,${heap:-0},$(ls /proc/$tarnel/fd | wc -l)" >>"$CSV"
+}
 
 mkdir -p "$work/files"
-echo "saves,rss_kb,fds" >"$CSV"
+echo "saves,rss_kb,anon_kb,file_kb,shmem_kb,heap_kb,fds" >"$CSV"
 sample 0
 missed=0
 panels_missed=0
@@ -75,6 +81,6 @@ done
 [ $((SAVES % 100)) -eq 0 ] || sample "$SAVES"
 echo "saves not seen: $missed of $SAVES; panels not shown: $panels_missed of $((SAVES / 10))"
 '
-echo "first and last samples (saves,rss_kb,fds):"
+echo "first and last samples (saves,rss_kb,anon_kb,file_kb,shmem_kb,heap_kb,fds):"
 sed -n 2p "$csv"
 tail -n 1 "$csv"

@@ -157,8 +157,13 @@ void Tarnel::maintain() {
 }
 
 void Tarnel::setStatusSymbol(const QString& symbol, const QString& description) {
-    // Drawn at twice the tray's usual 22 pixels, so it stays sharp when the tray scales it.
-    const QImage image = symbolImage(symbol, hexColor(kStatusSymbolColor), 22, 2.0);
-    sys.statusItem.setImage(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+    auto icon = statusSymbols.constFind(symbol);
+    if (icon == statusSymbols.cend()) {
+        // Drawn at twice the tray's usual 22 pixels, so it stays sharp when the tray scales it.
+        const QImage image = symbolImage(symbol, hexColor(kStatusSymbolColor), 22, 2.0);
+        icon = statusSymbols.insert(symbol,
+                                    image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+    }
+    sys.statusItem.setImage(*icon);
     sys.statusItem.setAccessibilityDescription(description);
 }

@@ -10,6 +10,8 @@
 // result back through `Timers::runOnMain`, and stale results are recognised by the
 // generation counters (`copySequence`, `previewToken`, `hoverToken`).
 
+#include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QList>
@@ -338,6 +340,9 @@ class Tarnel {
     std::optional<RunningApplication> target;
     std::shared_ptr<AccessibleElement> focus;
     QString statusToolTip;      // the tray tooltip `configure` set, restored after a flash
+    // Each tray symbol is drawn once: a new picture on every flash would leave one more scaled
+    // copy of it in Qt's pixmap cache each time.
+    QHash<QString, QIcon> statusSymbols;
     TimerId ageTimer = 0;       // repaints the rows when an age text changes
     std::unique_ptr<ReopenPort> reopenPort;  // a second launch asks this copy to reopen
     bool hotShow = false;

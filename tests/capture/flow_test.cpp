@@ -67,6 +67,21 @@ TEST_F(FlowTest, SavesWithTheFrontApplicationAndFlashesSuccessForOneAndAHalfSeco
     EXPECT_EQ(fake.timers.activeCount(), 0);
 }
 
+TEST_F(FlowTest, EveryFlashShowsTheSameTwoPicturesAgain) {
+    // A fresh picture per flash would leave one more scaled copy in Qt's pixmap cache each time.
+    QList<qint64> shown;
+    for (const char* text : {"ghi chú một", "ghi chú hai"}) {
+        copyText(text);
+        tarnel.saveNow();
+        shown << tray().image_.cacheKey();
+        fake.timers.advance(1500);
+        shown << tray().image_.cacheKey();
+    }
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_EQ(shown[2], shown[0]);
+    EXPECT_EQ(shown[3], shown[1]);
+}
+
 TEST_F(FlowTest, SavingTheSameTextTwiceKeepsOneRowAndReportsSuccessBothTimes) {
     tarnel.saveNow();
     fake.timers.advance(1500);
