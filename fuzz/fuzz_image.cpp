@@ -7,6 +7,13 @@
 #include "capture/classify.h"
 #include "store/image.h"
 
+// libvips starts as it does in the application: without its optional modules, the HEIF one
+// loaded when the first HEIF picture arrives.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    skipUnusedImageModules();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
                                                      qsizetype(size));

@@ -25,10 +25,12 @@
 #include "platform/x11/x11_synthetic_keys.h"
 #include "platform/x11/x11_workspace.h"
 #include "platform/xdg_paths.h"
+#include "store/image.h"
 
 int main(int argc, char** argv) {
     // Every file and folder this process makes is private to the user, in every mode.
     umask(077);
+    skipUnusedImageModules();
 
     if (argc == 2 && (std::strcmp(argv[1], "--ocr") == 0 || std::strcmp(argv[1], "--fast") == 0)) {
         const bool fast = std::strcmp(argv[1], "--fast") == 0;

@@ -29,6 +29,7 @@
 #include "platform/x11/x11_pasteboard.h"
 #include "platform/xdg_paths.h"
 #include "screenshot/shots.h"
+#include "store/image.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ int handOver(const std::optional<QByteArray>& input, int pipe, char* program) {
 int main(int argc, char** argv) {
     // The picture and the named pasteboard are private to the user.
     umask(077);
+    skipUnusedImageModules();
 
     std::optional<QString> path;
     bool fromInput = false;

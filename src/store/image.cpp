@@ -1,9 +1,11 @@
 #include "store/image.h"
 
+#include <cstdlib>
 #include <mutex>
 
 // GLib names a struct member "signals", which Qt defines as a keyword.
 #undef signals
+#include <gmodule.h>
 #include <vips/vips.h>
 
 namespace {
@@ -17,10 +19,34 @@ constexpr int kIconPixels = 80;
 // is released before its lock is.
 std::mutex vipsCalls;
 
+// HEIC and AVIF pictures are ISO media files: "ftyp" at byte 4. libvips reads them through its
+// HEIF module, loaded the first time one arrives (its libraries are large, and most users never
+// copy one) when libvips has not loaded its modules itself.
+void loadHeifModuleFor(const QByteArray& bytes) {
+    if (bytes.mid(4, 4) != "ftyp") return;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (vips_type_find("VipsOperation", "heifload")) return;
+        char* module = g_strdup_printf("%s/vips-modules-%d.%d/vips-heif.%s", TARNEL_VIPS_LIBDIR,
+                                       vips_version(0), vips_version(1), G_MODULE_SUFFIX);
+        g_module_open(module, GModuleFlags(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
+        g_free(module);
+        vips_operation_block_set("VipsForeignLoadHeif", FALSE);
+    });
+}
+
+}  // namespace
+
+void skipUnusedImageModules() {
+    // libvips looks for its modules under $VIPSHOME; a file can hold no folder, and nobody
+    // can put a module of their own there.
+    setenv("VIPSHOME", "/dev/null", 0);
+}
+
 // Starts libvips once per process: no operation cache (every call decodes
 // fresh bytes, so a cache would only hold memory) and every loader blocked
 // except the seven formats the clipboard brings.
-bool vipsReady() {
+bool imageLibraryReady() {
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] {
@@ -42,6 +68,8 @@ bool vipsReady() {
     });
     return ready;
 }
+
+namespace {
 
 // Owns one reference to a VipsImage.
 struct Ref {
@@ -96,7 +124,8 @@ bool decodeShrunk(const void* buffer, size_t length, int maxPixelSize, Ref& thum
 // The shrunk, oriented image as 8-bit sRGB (1 to 4 bands), still lazy.
 bool prepare(const QByteArray& bytes, int maxPixelSize, Ref& thumb, QSize* outSize) {
     if (outSize) *outSize = QSize(0, 0);
-    if (bytes.isEmpty() || maxPixelSize <= 0 || !vipsReady()) return false;
+    if (bytes.isEmpty() || maxPixelSize <= 0 || !imageLibraryReady()) return false;
+    loadHeifModuleFor(bytes);
     const void* buffer = bytes.constData();
     const size_t length = static_cast<size_t>(bytes.size());
 

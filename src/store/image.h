@@ -19,6 +19,16 @@ inline constexpr qint64 kMaxImagePixels = 40'000'000;
 // size of the full image (width and height swapped for a quarter-turn
 // orientation), or 0 × 0 on failure. Returns a null image when the bytes are
 // empty, not one of the seven formats, truncated, or over the pixel limit.
+// Keeps libvips from loading its optional modules (PDF, ImageMagick, OpenSlide,
+// JPEG XL), whose libraries would otherwise stay in memory after the first
+// picture although their loaders are blocked; the HEIF module is loaded on its
+// own. Call at the very start of main(), while the process has one thread:
+// it sets an environment variable, unless the user has set it.
+void skipUnusedImageModules();
+
+// Starts libvips once per process; false when it cannot start.
+bool imageLibraryReady();
+
 QImage makeThumbnail(const QByteArray& bytes, int maxPixelSize, QSize* outSize = nullptr);
 
 // PNG bytes (no metadata) of an icon whose longer side is at most 80 pixels;

@@ -6,7 +6,14 @@
 
 #include "vips_fixtures.h"
 
+// GLib names a struct member "signals", which Qt defines as a keyword.
+#undef signals
+#include <vips/vips.h>
+
 namespace {
+
+// As the application does first thing in main(), before any thread starts.
+const bool modulesSkipped = (skipUnusedImageModules(), true);
 
 // The first calls may come from several background threads at once.
 TEST(IconPNG, WorksFromSeveralThreadsAtOnce) {
@@ -88,6 +95,20 @@ TEST(IconPNG, DecodesEveryAllowedFormat) {
         ASSERT_TRUE(icon.loadFromData(png, "PNG")) << c.name;
         EXPECT_EQ(icon.size(), QSize(80, 32)) << c.name;
     }
+}
+
+TEST(IconPNG, LoadsOnlyTheHeifModuleAndOnlyForAHeifPicture) {
+    // The PDF, ImageMagick, OpenSlide and JPEG XL modules and their libraries stay out of the
+    // process; the HEIF one comes in with the first HEIF picture.
+    ASSERT_TRUE(modulesSkipped);
+    ASSERT_TRUE(imageLibraryReady());
+    const bool heifBefore = vips_type_find("VipsOperation", "heifload") != 0;
+    ASSERT_FALSE(iconPNG(encodedImage(30, 20, Encoding::Png)).isEmpty());
+    EXPECT_EQ(vips_type_find("VipsOperation", "heifload") != 0, heifBefore);
+    ASSERT_FALSE(iconPNG(encodedImage(30, 20, Encoding::Heic)).isEmpty());
+    EXPECT_NE(vips_type_find("VipsOperation", "heifload"), 0u);
+    for (const char* unused : {"pdfload", "magickload", "openslideload", "jxlload"})
+        EXPECT_EQ(vips_type_find("VipsOperation", unused), 0u) << unused;
 }
 
 TEST(IconPNG, RefusesOtherFormatsAndBadBytes) {

@@ -1,5 +1,7 @@
 #include "vips_fixtures.h"
 
+#include "store/image.h"
+
 #include <array>
 
 // GLib names a struct member "signals", which Qt defines as a keyword.
@@ -30,7 +32,13 @@ void appendBig(QByteArray& out, quint32 value) {
 }  // namespace
 
 QByteArray encodedImage(int width, int height, Encoding encoding, int orientation, bool noise) {
-    if (VIPS_INIT("tarnel-tests") != 0) return {};
+    // Started the way the application starts it, so the HEIF module is the one it loads.
+    if (!imageLibraryReady()) return {};
+    if (encoding == Encoding::Heic || encoding == Encoding::Avif) {
+        // The application loads libvips's HEIF module when the first HEIF picture arrives;
+        // the header of one brings it here too.
+        iconPNG(QByteArray("\0\0\0\x10" "ftypheic\0\0\0\0", 16));
+    }
     VipsImage* base = nullptr;
     const int made = noise ? vips_gaussnoise(&base, width, height, nullptr)
                            : vips_black(&base, width, height, nullptr);
