@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
 
 #include "capture/privacy.h"
+#include "ocr/text_module.h"
 #include "store/image.h"
+#include "store/modules.h"
 
 namespace {
 
@@ -24,15 +24,6 @@ namespace {
 // keep 1080p whole, below which shrinking loses too many words, and shrink the rest further.
 constexpr int kAccurateSide = 2560;
 constexpr int kFastSide = 1920;
-
-// The models, most wanted first; Tesseract's own default is English.
-constexpr const char* kLanguages = "vie+eng";
-constexpr const char* kDefaultLanguage = "eng";
-
-// Dictionary loading that fast runs turn off; read only while the recogniser starts.
-constexpr const char* kDictionaryVariables[] = {"load_system_dawg",  "load_freq_dawg",
-                                                "load_punc_dawg",    "load_number_dawg",
-                                                "load_unambig_dawg", "load_bigram_dawg"};
 
 // Reads standard input to its end, at most `limit` + 1 bytes so that an overlong input is
 // recognised without holding all of it. nullopt on a read error.
@@ -77,24 +68,6 @@ QImage greyOnWhite(const QImage& picture) {
     return flat.convertToFormat(QImage::Format_Grayscale8);
 }
 
-// Starts a recogniser on the installed models; false when none loads.
-bool startRecognizer(tesseract::TessBaseAPI& api, bool fast) {
-    std::vector<std::string> names;
-    std::vector<std::string> values;
-    if (fast) {
-        for (const char* name : kDictionaryVariables) {
-            names.emplace_back(name);
-            values.emplace_back("0");
-        }
-    }
-    for (const char* languages : {kLanguages, kDefaultLanguage}) {
-        if (api.Init(nullptr, languages, tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
-                     false) == 0)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 QString recognizedText(const QStringList& lines) {
@@ -115,29 +88,11 @@ std::optional<QStringList> recognizeLines(const QByteArray& picture, bool fast) 
     if (decoded.isNull()) return std::nullopt;
     const QImage grey = greyOnWhite(decoded);
 
-    tesseract::TessBaseAPI api;
-    if (!startRecognizer(api, fast)) return std::nullopt;
-    // Its notes (the resolution it guessed, and so on) would only clutter standard error.
-    api.SetVariable("debug_file", "/dev/null");
-    // Light text on a dark background (title bars, terminals, dark themes) needs this pass.
-    api.SetVariable("tessedit_do_invert", fast ? "0" : "1");
-    api.SetPageSegMode(tesseract::PSM_AUTO);
-    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    if (api.Recognize(nullptr) != 0) return std::nullopt;
-
+    using Lines = decltype(&tarnelTextLines);
+    static const auto textLines =
+        reinterpret_cast<Lines>(moduleSymbol(kTextModuleFile, "tarnelTextLines"));
     QStringList lines;
-    std::unique_ptr<tesseract::ResultIterator> line(api.GetIterator());
-    if (line && !line->Empty(tesseract::RIL_TEXTLINE)) {
-        qsizetype units = 0;
-        do {
-            std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!text) continue;
-            lines.append(QString::fromUtf8(text.get()));
-            units += lines.last().trimmed().size();
-            // The text is full by now; further lines would only be thrown away.
-            if (units >= kRecognizedTextUnits) break;
-        } while (line->Next(tesseract::RIL_TEXTLINE));
-    }
+    if (!textLines || !textLines(grey, fast, kRecognizedTextUnits, &lines)) return std::nullopt;
     return lines;
 }
 

@@ -1,0 +1,17 @@
+// The functions of the picture decoder module (libtarnel-image.so), which the store loads with
+// the first picture. The module exports one C function, `tarnelImageModule`, that returns them.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+struct ImageModule {
+    bool (*ready)();
+    QImage (*thumbnail)(const QByteArray& bytes, int maxPixelSize, QSize* outSize);
+    QByteArray (*icon)(const QByteArray& bytes);
+};
+
+extern "C" const ImageModule* tarnelImageModule();
+
+inline constexpr char kImageModuleFile[] = "libtarnel-image.so";
