@@ -114,6 +114,18 @@ save_text 'Gói cài đặt của Tarnel'
 wait_for 10 rows_are 1 && [ "$(sql "SELECT name FROM clip")" = 'Gói cài đặt của Tarnel' ] &&
   pass "the installed tarnel saves with Super+Alt+C" || { fail "text not saved"; cat "$work/tarnel.log"; }
 
+# Pictures are decoded by the module installed beside the program: the saved row has its icon.
+convert -size 64x48 xc:teal "$work/picture.png"
+kill "$owner" 2>/dev/null
+xclip -quiet -selection clipboard -t image/png -i "$work/picture.png" >/dev/null 2>&1 &
+owner=$!
+pids+=($owner)
+wait_for 10 sh -c 'timeout 2 xclip -o -selection clipboard -t TARGETS | grep -qx image/png'
+xdotool windowactivate --sync "$term" >/dev/null 2>&1
+xdotool key --clearmodifiers super+alt+c
+wait_for 10 rows_are 2 && [ "$(sql "SELECT count(*) FROM clip WHERE length(icon) > 0")" = 1 ] &&
+  pass "the installed tarnel saves a picture with its icon" || fail "picture not saved with an icon"
+
 # ---------------------------------------------------------------------------------------
 # Start at login: the entry the menu item writes starts the installed tarnel as the session
 # would, and the item removes it again.
@@ -127,7 +139,7 @@ start_from "$autostart" >/dev/null
 save_held() { [ "$("$grab_client" key 72 c </dev/null)" = refused ]; }
 wait_for 20 save_held || fail "the tarnel started from the autostart entry holds no shortcut"
 save_text 'Mở cùng phiên đăng nhập'
-wait_for 20 rows_are 2 && kill -0 "$tarnel" 2>/dev/null &&
+wait_for 20 rows_are 3 && kill -0 "$tarnel" 2>/dev/null &&
   pass "tarnel started from the autostart entry saves" || fail "autostart entry did not start a working tarnel"
 "$login_item" off && [ ! -e "$autostart" ] && [ "$("$login_item" state)" = off ] &&
   pass "login item turned off" || fail "login item not turned off"
@@ -138,7 +150,7 @@ kill "$tarnel"; wait "$tarnel" 2>/dev/null
 apt_get remove -y -qq tarnel >"$work/remove.log" 2>&1 && pass "apt-get remove tarnel" ||
   { fail "remove failed"; cat "$work/remove.log"; }
 [ ! -e /usr/bin/tarnel ] && [ ! -e "$entry" ] && pass "files removed" || fail "files left behind"
-rows_are 2 && pass "history kept" || fail "history lost"
+rows_are 3 && pass "history kept" || fail "history lost"
 
 echo "$failures failure(s)"
 [ $failures -eq 0 ]
