@@ -16,7 +16,7 @@
 //       presses Escape until the open window named TITLE is no longer viewable.
 //   live_probe save --db FILE
 //       presses Super+Alt+C and waits until a new row is committed in FILE's table clip
-//       (read-only, looked at when the journal goes away or every 20 ms); prints
+//       (read without locks when the journal goes away, and every 100 ms); prints
 //       "save_ms=T kind=K".
 //   live_probe run -- COMMAND [ARG]...
 //       runs COMMAND to its end, output discarded; prints "run_ms=T status=S".
@@ -477,32 +477,54 @@ int save(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--db") && i + 1 < argc) file = argv[++i];
     if (file.empty()) quit("usage: save --db FILE");
     const std::string folder = file.substr(0, file.rfind('/'));
+    const std::string journal = file.substr(file.rfind('/') + 1) + "-journal";
 
+    // The commit of a rollback-journal database is the deletion of its journal.
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_DELETE | IN_CLOSE_WRITE |
-                                                                  IN_MOVED_TO) < 0)
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_DELETE) < 0)
         quit("cannot watch the database folder");
+    // Read without locks: a reader's lock met by the application's commit would make it
+    // wait in its busy handler, and the wait would be measured.
+    std::string uri = "file:";
+    for (char c : file) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", unsigned(static_cast<unsigned char>(c)));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?mode=ro&nolock=1";
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK)
         quit("cannot open the database");
     std::optional<std::pair<long long, int>> before;
     for (double begin = nowMs(); !before && nowMs() - begin < kDeadlineMs; usleep(5000))
         before = newestRow(db);
-    if (!before) quit("the database stays busy");
+    if (!before) quit("the database cannot be read");
 
     X x;
     const double start = x.chord({XK_Super_L, XK_Alt_L}, XK_c);
     while (nowMs() - start < kDeadlineMs) {
-        // The file is read only when a writer has just finished (its journal went away or a
-        // file was closed) or every 20 ms, so the reads hardly ever meet a writer.
+        // The file is read when a journal went away, and every 100 ms in case a commit left
+        // none (a database in another journal mode).
         pollfd fd{watch, POLLIN, 0};
-        poll(&fd, 1, 20);
-        char buffer[4096];
-        while (read(watch, buffer, sizeof buffer) > 0) {
-        }
+        poll(&fd, 1, 100);
+        alignas(inotify_event) char buffer[4096];
+        bool committed = fd.revents == 0;
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len && journal == event->name) committed = true;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        if (!committed) continue;
+        const double at = nowMs();
         const auto row = newestRow(db);
         if (row && row->first > before->first) {
-            std::printf("save_ms=%.3f kind=%d\n", nowMs() - start, row->second);
+            std::printf("save_ms=%.3f kind=%d\n", at - start, row->second);
             sqlite3_close(db);
             return 0;
         }
