@@ -8,7 +8,8 @@
 # bench/bare_hotkey_window); Super+Alt+C with an xterm in front, to the row committed, for a
 # 200-character Vietnamese text and a 2 MB PNG (floor: `xclip -o` of the same content);
 # typing into the search field over 120 items, to the list repainted. Then, once, the memory:
-# 5 s idle after launch, after one panel opening, and 10 s after ten picture saves.
+# 5 s idle after launch, 1 s and 10 s after one panel opening, and 10 s after ten picture
+# saves.
 # Prints a table: median and 95th percentile of Tarnel and of its floor, and their ratio
 # (the difference for the text save). Needs the end-to-end test packages (scripts/deps.sh).
 # Never touches the real home: HOME and the XDG folders are temporary.
@@ -189,6 +190,8 @@ front()
 probe_line("panel", "--title", "Tarnel", "--pid", str(pid), "--close")
 time.sleep(1)
 panel_once = memory(pid)
+time.sleep(9)  # the panel's views are released 8 s after it hides
+panel_released = memory(pid)
 for picture in pictures[rounds:rounds + 10]:
     own("image/png", picture)
     front()
@@ -228,9 +231,13 @@ for name in order:
 print()
 print("| Memory (MiB) | VmRSS | Pss_Anon |")
 print("|---|---|---|")
-for label, (rss, pss) in (("5 s idle after launch", idle), ("after one panel opening (1 s after it closed)", panel_once),
+for label, (rss, pss) in (("5 s idle after launch", idle),
+                          ("panel shown once, 1 s after it closed", panel_once),
+                          ("panel shown once, 10 s after it closed (views released)", panel_released),
                           ("10 s after ten 2 MB picture saves", after_saves)):
     print(f"| {label} | {rss:.1f} | {pss:.1f} |")
-print(f"\nAfter the picture saves, Pss_Anon is {after_saves[1] - idle[1]:+.1f} MiB and VmRSS "
-      f"{after_saves[0] - idle[0]:+.1f} MiB from the idle level.")
+print(f"\n10 s after the picture saves: Pss_Anon {after_saves[1] - idle[1]:+.1f} MiB and VmRSS "
+      f"{after_saves[0] - idle[0]:+.1f} MiB from the idle level after launch; "
+      f"Pss_Anon {after_saves[1] - panel_released[1]:+.1f} MiB and VmRSS "
+      f"{after_saves[0] - panel_released[0]:+.1f} MiB from the idle level after the panel was shown.")
 PY
