@@ -13,6 +13,8 @@ TARNEL_PACKAGES=(
   tesseract-ocr
   libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-xkb-dev
   libxcb-xtest0-dev libxcb-res0-dev libxcb-keysyms1-dev
+  # the live benchmark's probe (XTest, XDamage)
+  libx11-dev libxtst-dev libxdamage-dev
   libatspi2.0-dev at-spi2-core dbus
   libgtest-dev libgmock-dev libbenchmark-dev
   # runtime look
