@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -135,6 +136,23 @@ TEST_F(MemoryTest, OpensPrivateFileAndKeepsItemsAcrossReopen) {
 
     EXPECT_NE(Memory::initAt(QStringLiteral(":memory:")), nullptr);
     EXPECT_EQ(Memory::initAt(dir.filePath(QStringLiteral("missing/memory.sqlite"))), nullptr);
+}
+
+TEST_F(MemoryTest, FindsCopiesByTheSha256OfTheirBytes) {
+    // Histories written before keep matching: the digest is the standard SHA-256, for a known
+    // vector and for a picture-sized blob.
+    ASSERT_TRUE(memory->save("abc", kTextItem, QStringLiteral("abc"), kText, QString()));
+    EXPECT_TRUE(dump().join(u'\n').contains(
+        QStringLiteral("BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD")));
+    QByteArray big(3'000'001, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i) big[i] = char((i * 7919) >> 3);
+    ASSERT_TRUE(memory->save(big, kTextItem, QStringLiteral("big"), kText, QString()));
+    const QString hex = QString::fromLatin1(
+        QCryptographicHash::hash(big, QCryptographicHash::Sha256).toHex().toUpper());
+    EXPECT_TRUE(dump().join(u'\n').contains(hex));
+    // The same bytes again are the same item.
+    ASSERT_TRUE(memory->save(big, kTextItem, QStringLiteral("big"), kText, QString()));
+    EXPECT_EQ(memory->number("SELECT count(*) FROM clip"), 2);
 }
 
 TEST_F(MemoryTest, AReadOnlyHistoryIsMadeWritableOrNotOpened) {
