@@ -2,7 +2,9 @@
 // pane goes, and the decoding of the full picture in the background. The stored icon is
 // shown at once; the picture is decoded after a short pause, downscaled, one at a time, and
 // a result that arrives after the user moved on is dropped by its generation counter.
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QScreen>
 
 #include "app/tarnel.h"
@@ -104,6 +106,27 @@ void Tarnel::layoutPreview(bool want) {
     setFrame(panel, list);
 }
 
+namespace {
+
+// A row's stored icon is a small PNG this program wrote: Qt's own reader decodes it in a
+// fraction of the set-up of a libvips pipeline, which a panel opening would pay once per
+// picture row. Anything larger than an icon goes through the checked decoder.
+QImage storedIcon(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (buffer.open(QIODevice::ReadOnly)) {
+        QImageReader reader(&buffer, "png");
+        const QSize size = reader.size();
+        QImage icon;
+        if (size.isValid() && size.width() <= kRowIconPixels &&
+            size.height() <= kRowIconPixels && reader.read(&icon))
+            return icon.convertToFormat(QImage::Format_RGBA8888);
+    }
+    return makeThumbnail(bytes, kRowIconPixels);
+}
+
+}  // namespace
+
 QImage Tarnel::tiny(const ItemRow& row) {
     if (row.change) return liveThumb;
     const auto key = qMakePair(row.id, row.time);
@@ -112,7 +135,7 @@ QImage Tarnel::tiny(const ItemRow& row) {
     QImage icon;
     if (store) {
         const std::optional<QByteArray> bytes = store->load(row.id, true);
-        if (bytes && !bytes->isEmpty()) icon = makeThumbnail(*bytes, kRowIconPixels);
+        if (bytes && !bytes->isEmpty()) icon = storedIcon(*bytes);
     }
     // Kept for the panel's life (a few kilobytes each); a missing icon is kept too.
     viewer.icons.insert(key, icon);

@@ -7,6 +7,7 @@
 #include "../panel/panel_fixture.h"
 #include "store/vips_fixtures.h"
 #include "panel/controls.h"
+#include "store/image.h"
 #include "viewer/photo_pane.h"
 
 namespace {
@@ -86,6 +87,11 @@ TEST_F(ViewerTest, SidePreviewOpensBesideTheListAndClosesForText) {
     EXPECT_EQ(pane()->item.title, QStringLiteral("Ảnh 1"));
     EXPECT_EQ(pane()->statusLabel(), QStringLiteral("Đang tải…"));
     EXPECT_FALSE(pane()->photo.isNull()) << "the stored icon shows at once";
+    // The stored icon is read by Qt's reader; it is the picture the checked decoder gives.
+    const std::optional<QByteArray> icon =
+        tarnel->store->load(tarnel->store->number("SELECT max(id) FROM clip"), true);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(pane()->photo, makeThumbnail(*icon, kRowIconPixels));
     EXPECT_EQ(pane()->positionLabel(), QStringLiteral("1 / 1"));
 
     decode();
