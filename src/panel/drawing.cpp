@@ -1,6 +1,10 @@
 #include "panel/drawing.h"
 
+#include <QFile>
 #include <QFontDatabase>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -40,17 +44,20 @@ constexpr const char* kSymbolFontFile =
     "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 
 // The family name of the symbol font, loaded once; empty when it is not installed.
-QString symbolFamily() {
-    static QString family;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kSymbolFontFile));
-        if (id >= 0) {
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (!families.isEmpty()) family = families.first();
-        }
-    });
-    return family;
+// The symbol font at `pixelSize`, read straight from its file: a launch draws the tray symbol
+// before anything else, and going through the font database would first make it list every
+// font on the system. Symbols are drawn on the GUI thread; each thread keeps its own fonts.
+QRawFont symbolFont(int pixelSize) {
+    static const QByteArray data = [] {
+        QFile file(QString::fromLatin1(kSymbolFontFile));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    thread_local QHash<int, QRawFont> fonts;
+    const auto found = fonts.constFind(pixelSize);
+    if (found != fonts.cend()) return *found;
+    const QRawFont font(data, pixelSize);
+    fonts.insert(pixelSize, font);
+    return font;
 }
 
 }  // namespace
@@ -89,21 +96,30 @@ char16_t symbolGlyph(const QString& name) {
 QImage symbolImage(const QString& name, const QColor& color, qreal pointSize,
                    qreal devicePixelRatio) {
     const char16_t glyph = symbolGlyph(name);
-    const QString family = symbolFamily();
-    if (glyph == 0 || family.isEmpty() || pointSize <= 0) return {};
+    if (glyph == 0 || pointSize <= 0) return {};
 
     // Material glyphs fill their em square, so the image is one em wide and high; a little
     // larger than the point size keeps the visual weight of the symbols.
     const int side = static_cast<int>(std::ceil(pointSize * 1.2 * devicePixelRatio));
+    const QRawFont font = symbolFont(side);
+    if (!font.isValid()) return {};
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString(QChar(glyph)));
+    if (glyphs.size() != 1 || glyphs.first() == 0) return {};
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions({QPointF(0, 0)});
+    // Centred as one line of text: its advance across, its ascent and descent down.
+    const qreal advance = font.advancesForGlyphIndexes(glyphs).first().x();
+    const QPointF baseline((side - advance) / 2,
+                           (side - (font.ascent() + font.descent())) / 2 + font.ascent());
+
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QFont font(family);
-    font.setPixelSize(side);
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setFont(font);
     p.setPen(color);
-    p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QString(QChar(glyph)));
+    p.drawGlyphRun(baseline, run);
     p.end();
     image.setDevicePixelRatio(devicePixelRatio);
     return image;

@@ -1,6 +1,7 @@
 #include "panel/drawing.h"
 
 #include <gtest/gtest.h>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QRawFont>
 
@@ -38,6 +39,42 @@ TEST(Symbols, EveryNameHasAGlyphInTheFont) {
         EXPECT_TRUE(font.supportsCharacter(QChar(glyph))) << name;
     }
     EXPECT_EQ(symbolGlyph(QStringLiteral("no.such.symbol")), 0);
+}
+
+// Symbols are drawn from the font file directly; they look as the glyph drawn as centred text
+// through Qt's font database does.
+TEST(Symbols, ImageMatchesTheGlyphDrawnAsCentredText) {
+    const QString file = QStringLiteral(
+        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+    const QStringList families =
+        QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(file));
+    ASSERT_FALSE(families.isEmpty());
+    for (const char* name : {"square.stack.3d.up", "checkmark.circle", "xmark", "photo"}) {
+        for (const qreal size : {15.0, 22.0}) {
+            const QImage drawn = symbolImage(QString::fromLatin1(name), Qt::white, size, 2.0);
+            ASSERT_FALSE(drawn.isNull()) << name;
+            QImage text(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+            text.fill(Qt::transparent);
+            QFont font(families.first());
+            font.setPixelSize(text.width());
+            QPainter p(&text);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(QRectF(QPointF(0, 0), text.size()), Qt::AlignCenter,
+                       QString(QChar(symbolGlyph(QString::fromLatin1(name)))));
+            p.end();
+            qint64 difference = 0;
+            qint64 ink = 0;
+            for (int y = 0; y < text.height(); ++y)
+                for (int x = 0; x < text.width(); ++x) {
+                    difference += std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(text.pixel(x, y)));
+                    ink += qAlpha(text.pixel(x, y));
+                }
+            EXPECT_GT(ink, 0) << name;
+            EXPECT_LT(difference * 50, ink) << name << " at " << size << " differs by "
+                                            << difference << " of " << ink;
+        }
+    }
 }
 
 TEST(Symbols, ImageIsDrawnInTheGivenColourOnly) {
