@@ -31,7 +31,7 @@ term=$(xdotool search --name "^tarnel-soak-term$" | head -n1)
 "$TARNEL_BINARY" >"$work/tarnel.log" 2>&1 &
 tarnel=$!
 pids+=($tarnel)
-held() { [ "$("$GRAB_CLIENT" key 72 c </dev/null)" = refused ]; }
+held() { tarnel_launched $tarnel && [ "$("$GRAB_CLIENT" key 72 c </dev/null)" = refused ]; }
 wait_for 30 held || { echo "tarnel did not start"; exit 1; }
 
 panel_shown() { xdotool search --onlyvisible --name "^Tarnel$" >/dev/null 2>&1; }

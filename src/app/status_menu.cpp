@@ -142,7 +142,10 @@ void Tarnel::wipe() {
         const bool confirmed = alert->clickedButton() == confirm;
         sheet = nullptr;
         alert->hide();
+        // The window manager may have given the focus to another window as the alert went;
+        // then the panel is judged as one the user left, or it would stay open unfocused.
         if (panelVisible()) panel->activateWindow();
+        windowDidResignKey();
         if (!confirmed) return;
         // The clipboard itself is left as it is.
         if (ready()) store->exec(kWipeStatement);

@@ -135,8 +135,10 @@ autostart="$XDG_CONFIG_HOME/autostart/tarnel.desktop"
 desktop-file-validate "$autostart" && pass "autostart entry valid" || fail "autostart entry invalid"
 kill "$tarnel"; wait "$tarnel" 2>/dev/null
 start_from "$autostart" >/dev/null
-# Launched once it holds the save shortcut (another client asking for it is refused).
-save_held() { [ "$("$grab_client" key 72 c </dev/null)" = refused ]; }
+# Launched once its history is open and it holds the save shortcut (another client asking for
+# it is refused); asked earlier, the question could take the shortcut from a Tarnel still
+# registering it.
+save_held() { tarnel_launched "$tarnel" && [ "$("$grab_client" key 72 c </dev/null)" = refused ]; }
 wait_for 20 save_held || fail "the tarnel started from the autostart entry holds no shortcut"
 save_text 'Mở cùng phiên đăng nhập'
 wait_for 20 rows_are 3 && kill -0 "$tarnel" 2>/dev/null &&
