@@ -2,10 +2,13 @@
 
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <glib.h>
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
 #include "store/image.h"
 #include "store/text.h"
@@ -127,6 +130,12 @@ static bool hasHistoryShape(sqlite3* db) {
 std::unique_ptr<Memory> Memory::initAt(const QString& path) {
     const QByteArray file = path.toUtf8();
     const bool onDisk = path != QLatin1String(":memory:");
+    // SQLite keeps its journal beside the history: in a folder it may not write (or on a
+    // read-only file system) it could read the history but every save would fail. Such a
+    // history is not opened, and left exactly as it is.
+    if (onDisk &&
+        access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0)
+        return nullptr;
     // An existing file gets its mode first: SQLite opens a file it may not
     // write read-only, without an error.
     if (onDisk) chmod(file.constData(), S_IRUSR | S_IWUSR);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -78,21 +79,51 @@ TEST(HistoryFile, AFileOfAnotherShapeIsRefusedAndKeptByteForByte) {
     }
 }
 
-TEST(HistoryFile, AReadOnlyFolderIsRefusedAndKept) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("memory.sqlite"));
+// In `folder`: a history saved once, then the folder and the file made read-only. 0 when the
+// store refuses the file and leaves it as it was; the step that failed otherwise.
+int readOnlyFolderIsRefusedAndKept(const QString& folder) {
+    const QString path = QDir(folder).filePath(QStringLiteral("memory.sqlite"));
     {
         auto store = Memory::initAt(path);
-        ASSERT_NE(store, nullptr);
-        ASSERT_TRUE(save(*store, "đã lưu trước"));
+        if (!store) return 1;
+        if (!save(*store, "đã lưu trước")) return 2;
     }
     const QByteArray before = readAll(path);
-    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
-    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0400), 0);
-    EXPECT_EQ(Memory::initAt(path), nullptr);
-    chmod(QFile::encodeName(dir.path()).constData(), 0700);
-    EXPECT_EQ(readAll(path), before);
+    if (chmod(QFile::encodeName(folder).constData(), 0500) != 0) return 3;
+    if (chmod(QFile::encodeName(path).constData(), 0400) != 0) return 4;
+    const bool refused = Memory::initAt(path) == nullptr;
+    struct stat after {};
+    const bool modeKept = stat(QFile::encodeName(path).constData(), &after) == 0 &&
+                          (after.st_mode & 0777) == 0400;
+    chmod(QFile::encodeName(folder).constData(), 0700);
+    if (!refused) return 5;
+    if (!modeKept) return 6;
+    return readAll(path) == before ? 0 : 7;
+}
+
+TEST(HistoryFile, AReadOnlyFolderIsRefusedAndKept) {
+    if (geteuid() != 0) {
+        QTemporaryDir dir;
+        EXPECT_EQ(readOnlyFolderIsRefusedAndKept(dir.path()), 0);
+        return;
+    }
+    // The superuser writes into read-only folders: the check runs in a child process as the
+    // unprivileged user nobody, in a folder of theirs under /tmp (the test's own temporary
+    // folder is closed to them).
+    constexpr uid_t kNobody = 65534;
+    QTemporaryDir dir(QStringLiteral("/tmp/tarnel-read-only-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(chown(QFile::encodeName(dir.path()).constData(), kNobody, kNobody), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
+        _exit(readOnlyFolderIsRefusedAndKept(dir.path()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A file-size limit stands in for a full disk: writing past it fails with EFBIG (the signal
