@@ -7,7 +7,7 @@ TARNEL_PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6svg6
-  libsqlite3-dev libvips-dev libplist-dev
+  libsqlite3-dev libvips-dev libplist-dev libglib2.0-dev libfreetype-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-vie tesseract-ocr-eng
   # the `tesseract` command, the baseline of the text-recognition benchmark
   tesseract-ocr

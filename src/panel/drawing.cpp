@@ -1,10 +1,9 @@
 #include "panel/drawing.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <QFile>
-#include <QFontDatabase>
-#include <QGlyphRun>
-#include <QHash>
-#include <QRawFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -43,21 +42,29 @@ constexpr std::array<std::pair<const char*, char16_t>, 20> kSymbols{{
 constexpr const char* kSymbolFontFile =
     "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 
-// The family name of the symbol font, loaded once; empty when it is not installed.
-// The symbol font at `pixelSize`, read straight from its file: a launch draws the tray symbol
-// before anything else, and going through the font database would first make it list every
-// font on the system. Symbols are drawn on the GUI thread; each thread keeps its own fonts.
-QRawFont symbolFont(int pixelSize) {
-    static const QByteArray data = [] {
+// The symbol font, opened by FreeType straight from its file: a launch draws the tray symbol
+// before anything else, and Qt's font machinery would first load the whole font configuration
+// of the system (or list every font). Null when the font is not installed.
+struct SymbolFace {
+    QByteArray data;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    std::mutex use;  // a FreeType face serves one caller at a time
+};
+
+SymbolFace* symbolFace() {
+    static SymbolFace* const opened = []() -> SymbolFace* {
+        auto* font = new SymbolFace;
         QFile file(QString::fromLatin1(kSymbolFontFile));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (file.open(QIODevice::ReadOnly)) font->data = file.readAll();
+        if (font->data.isEmpty() || FT_Init_FreeType(&font->library) != 0) return nullptr;
+        if (FT_New_Memory_Face(font->library,
+                               reinterpret_cast<const FT_Byte*>(font->data.constData()),
+                               FT_Long(font->data.size()), 0, &font->face) != 0)
+            return nullptr;
+        return font;
     }();
-    thread_local QHash<int, QRawFont> fonts;
-    const auto found = fonts.constFind(pixelSize);
-    if (found != fonts.cend()) return *found;
-    const QRawFont font(data, pixelSize);
-    fonts.insert(pixelSize, font);
-    return font;
+    return opened;
 }
 
 }  // namespace
@@ -101,26 +108,37 @@ QImage symbolImage(const QString& name, const QColor& color, qreal pointSize,
     // Material glyphs fill their em square, so the image is one em wide and high; a little
     // larger than the point size keeps the visual weight of the symbols.
     const int side = static_cast<int>(std::ceil(pointSize * 1.2 * devicePixelRatio));
-    const QRawFont font = symbolFont(side);
-    if (!font.isValid()) return {};
-    const QList<quint32> glyphs = font.glyphIndexesForString(QString(QChar(glyph)));
-    if (glyphs.size() != 1 || glyphs.first() == 0) return {};
-    QGlyphRun run;
-    run.setRawFont(font);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions({QPointF(0, 0)});
+    SymbolFace* font = symbolFace();
+    if (!font) return {};
+    const std::lock_guard lock(font->use);
+    FT_Face face = font->face;
+    if (FT_Get_Char_Index(face, glyph) == 0 || FT_Set_Pixel_Sizes(face, 0, FT_UInt(side)) != 0 ||
+        FT_Load_Char(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
+        return {};
+    const FT_Bitmap& coverage = face->glyph->bitmap;
+    if (coverage.pixel_mode != FT_PIXEL_MODE_GRAY) return {};
     // Centred as one line of text: its advance across, its ascent and descent down.
-    const qreal advance = font.advancesForGlyphIndexes(glyphs).first().x();
-    const QPointF baseline((side - advance) / 2,
-                           (side - (font.ascent() + font.descent())) / 2 + font.ascent());
+    const qreal advance = face->glyph->advance.x / 64.0;
+    const qreal ascent = face->size->metrics.ascender / 64.0;
+    const qreal descent = -face->size->metrics.descender / 64.0;
+    const int left = qRound((side - advance) / 2) + face->glyph->bitmap_left;
+    const int top = qRound((side - (ascent + descent)) / 2 + ascent) - face->glyph->bitmap_top;
 
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setPen(color);
-    p.drawGlyphRun(baseline, run);
-    p.end();
+    const QRgb ink = color.rgba();
+    for (int row = 0; row < int(coverage.rows); ++row) {
+        const int y = top + row;
+        if (y < 0 || y >= side) continue;
+        const uchar* line = coverage.buffer + qsizetype(row) * coverage.pitch;
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int column = 0; column < int(coverage.width); ++column) {
+            const int x = left + column;
+            if (x < 0 || x >= side || line[column] == 0) continue;
+            const int alpha = qAlpha(ink) * line[column] / 255;
+            pixels[x] = qPremultiply(qRgba(qRed(ink), qGreen(ink), qBlue(ink), alpha));
+        }
+    }
     image.setDevicePixelRatio(devicePixelRatio);
     return image;
 }

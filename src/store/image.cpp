@@ -9,7 +9,12 @@
 namespace {
 
 // The decoder module, loaded once; null when it cannot be loaded, and then no picture is
-// decoded.
+// decoded. The fuzz targets link the decoder in instead, so that its code is instrumented.
+#ifdef TARNEL_IMAGE_DECODER_LINKED
+const ImageModule* decoder() {
+    return tarnelImageModule();
+}
+#else
 const ImageModule* decoder() {
     static std::once_flag once;
     static const ImageModule* module = nullptr;
@@ -21,6 +26,7 @@ const ImageModule* decoder() {
     });
     return module;
 }
+#endif
 
 }  // namespace
 
