@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -43,8 +44,8 @@ constexpr const char* kSymbolFontFile =
     "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 
 // The symbol font, opened by FreeType straight from its file: a launch draws the tray symbol
-// before anything else, and Qt's font machinery would first load the whole font configuration
-// of the system (or list every font). Null when the font is not installed.
+// before anything else, and Qt's font machinery would first load the system's whole font
+// configuration. Null when the font is not installed.
 struct SymbolFace {
     QByteArray data;
     FT_Library library = nullptr;
@@ -54,15 +55,18 @@ struct SymbolFace {
 
 SymbolFace* symbolFace() {
     static SymbolFace* const opened = []() -> SymbolFace* {
-        auto* font = new SymbolFace;
+        auto font = std::make_unique<SymbolFace>();
         QFile file(QString::fromLatin1(kSymbolFontFile));
         if (file.open(QIODevice::ReadOnly)) font->data = file.readAll();
         if (font->data.isEmpty() || FT_Init_FreeType(&font->library) != 0) return nullptr;
         if (FT_New_Memory_Face(font->library,
                                reinterpret_cast<const FT_Byte*>(font->data.constData()),
-                               FT_Long(font->data.size()), 0, &font->face) != 0)
+                               FT_Long(font->data.size()), 0, &font->face) != 0) {
+            FT_Done_FreeType(font->library);
             return nullptr;
-        return font;
+        }
+        // Kept for the life of the process.
+        return font.release();
     }();
     return opened;
 }
