@@ -1,11 +1,13 @@
 #include "capture/classify.h"
 
 #include <plist/plist.h>
+
 #include <QLocale>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QtEndian>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "capture/rtf.h"
@@ -121,10 +123,14 @@ std::optional<QList<QUrl>> fileListURLs(const QByteArray& data) {
                 urls.reset();
                 break;
             }
-            char* text = nullptr;
-            plist_get_string_val(node, &text);
-            const QUrl url = QUrl(QString::fromUtf8(text ? text : ""), QUrl::StrictMode);
-            free(text);
+            // A string with a NUL inside is no URL; libplist's own copy would abort on it.
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            if (!text || std::strlen(text) != length) {
+                urls.reset();
+                break;
+            }
+            const QUrl url = QUrl(QString::fromUtf8(text, qsizetype(length)), QUrl::StrictMode);
             if (!isLocalFileURL(url)) {
                 urls.reset();
                 break;

@@ -116,4 +116,17 @@ TEST(FileList, DataIsABinaryPropertyListOfTheAbsoluteUrls) {
                                     QStringLiteral("file:///")}));
 }
 
+TEST(FileList, StoredListsAreReadBackAndAStringWithANulIsRefused) {
+    const std::optional<QList<QUrl>> urls = fileListURLs(fileListData(kFiles));
+    ASSERT_TRUE(urls);
+    EXPECT_EQ(urls->size(), 3);
+    EXPECT_EQ(urls->first().toLocalFile(), QStringLiteral("/home/an/Báo cáo.pdf"));
+    // A binary property list whose string holds a NUL: libplist's copy of it asserts.
+    const QByteArray nul = QByteArray::fromBase64(
+        "YnBsaXN0MDChAXRtcC8ICyYAAAAAL2hvbWUvdS9hJTIwYi50eHRcZmlsZTovLy90bXAvCAsmAAAAAAAAAQEAAAAA"
+        "AAAAAwAAAAAAAAAAAAAAAAAAADM=");
+    ASSERT_EQ(nul.size(), 86);
+    EXPECT_EQ(fileListURLs(nul), std::nullopt);
+}
+
 }  // namespace
