@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "fake/fake_platform.h"
+#include "panel/panel_fixture.h"
 #include "panel/shelf.h"
 #include "platform/pasteboard_types.h"
 #include "platform/settings.h"
@@ -28,20 +29,13 @@ const RunningApplication kChromeBeta{501, QStringLiteral("com.google.Chrome.beta
 const RunningApplication kChromium{502, QStringLiteral("chromium"),
                                    QStringLiteral("Chromium Web Browser")};
 
-class StatusMenuTest : public ::testing::Test {
+// The panel's fixture (the editor in front), accessibility not granted.
+class StatusMenuTest : public PanelTest {
   protected:
     void SetUp() override {
-        tarnel = std::make_unique<Tarnel>(fake.services());
-        tarnel->store = Memory::initAt(QStringLiteral(":memory:"));
-        ASSERT_TRUE(tarnel->store);
-        tarnel->showKey = 151;
-        tarnel->saveKey = 28;
-        tarnel->selectionKey = 132;
-        tarnel->hotShow = tarnel->hotSave = tarnel->hotSelection = true;
-        fake.workspace.setFrontmost(kEditor);
+        PanelTest::SetUp();
         setTrusted(false);
     }
-    void TearDown() override { tarnel.reset(); }
 
     void setTrusted(bool trusted) { fake.accessibility.setTrusted(trusted); }
 
@@ -76,9 +70,6 @@ class StatusMenuTest : public ::testing::Test {
     QStringList excluded() {
         return fake.settings.stringList(QString::fromLatin1(defaults::excluded));
     }
-
-    FakePlatform fake;
-    std::unique_ptr<Tarnel> tarnel;
 };
 
 TEST_F(StatusMenuTest, ListsItsItemsInOrderWithKeyNamesTheLinuxWay) {

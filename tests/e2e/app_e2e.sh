@@ -53,15 +53,6 @@ kill -0 "$tarnel" 2>/dev/null && pass "tarnel runs" || fail "tarnel exited at la
 # ---------------------------------------------------------------------------------------
 # The tray icon: trayer embeds it as a child of its own window.
 # Qt names the icon's window after the executable.
-icon_name=$(basename "$TARNEL_BINARY")
-tray_icon() {  # prints the window id of Tarnel's icon inside trayer
-  local trayer
-  for trayer in $(xdotool search --class '^trayer$' 2>/dev/null); do
-    xwininfo -tree -id "$trayer" 2>/dev/null |
-      awk -v n="\"$icon_name\":" '$2 == n { print $1; exit }' | grep . && return 0
-  done
-  return 1
-}
 wait_for 15 tray_icon && pass "icon embedded in the tray" ||
   { fail "no tray icon"; xwininfo -root -tree | grep -i -B2 -A6 trayer; }
 icon=$(tray_icon)

@@ -95,15 +95,6 @@ done
 # ---------------------------------------------------------------------------------------
 # The tray icon shows the outcome of a save; a warning differs from both the normal icon
 # and the success flash.
-icon_name=$(basename "$TARNEL_BINARY")
-tray_icon() {
-  local trayer
-  for trayer in $(xdotool search --class '^trayer$' 2>/dev/null); do
-    xwininfo -tree -id "$trayer" 2>/dev/null |
-      awk -v n="\"$icon_name\":" '$2 == n { print $1; exit }' | grep . && return 0
-  done
-  return 1
-}
 icon_hash() { import -silent -window "$(tray_icon)" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
 icon_is() { [ "$(icon_hash)" = "$1" ]; }
 icon_is_none_of() {

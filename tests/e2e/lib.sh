@@ -41,3 +41,31 @@ own() {
   pids+=($owner)
   wait_for 10 offered "$1"
 }
+
+# tray_icon: prints the window id of Tarnel's icon inside trayer (the icon is named after the
+# executable).
+tray_icon() {
+  local trayer name
+  name=$(basename "${TARNEL_BINARY:?}")
+  for trayer in $(xdotool search --class '^trayer$' 2>/dev/null); do
+    xwininfo -tree -id "$trayer" 2>/dev/null |
+      awk -v n="\"$name\":" '$2 == n { print $1; exit }' | grep . && return 0
+  done
+  return 1
+}
+
+# session_buses: a session bus of the test's own, and its accessibility bus, started before
+# Tarnel. The bus launcher writes the accessibility bus's address on the X root window, where
+# the toolkit looks first, replacing one an earlier session left; the address is kept in
+# a11y_address for the checker. False, with the reason reported, when either does not come up.
+session_buses() {
+  eval "$(dbus-launch --sh-syntax)" || { fail "no session bus"; return 1; }
+  pids+=("$DBUS_SESSION_BUS_PID")
+  export DBUS_SESSION_BUS_ADDRESS
+  a11y_bus() { dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' '; }
+  wait_for 20 a11y_bus || { fail "no accessibility bus"; return 1; }
+  a11y_address=$(a11y_bus)
+  root_names_bus() { xprop -root AT_SPI_BUS | grep -qF "\"$a11y_address\""; }
+  wait_for 20 root_names_bus || { fail "the accessibility bus is not on the root window"; return 1; }
+}

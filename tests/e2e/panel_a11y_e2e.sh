@@ -12,19 +12,7 @@ source "$(dirname "$0")/lib.sh" panel-a11y
 tree="$(dirname "$0")/atspi_tree.py"
 folder="$XDG_DATA_HOME/TarnelNative"
 
-# A session bus of our own; the accessibility bus is started on it when first asked for.
-eval "$(dbus-launch --sh-syntax)" || { fail "no session bus"; exit 1; }
-pids+=("$DBUS_SESSION_BUS_PID")
-export DBUS_SESSION_BUS_ADDRESS
-# The accessibility bus of this session, started before Tarnel: its launcher writes the address
-# on the X root window, where the toolkit looks first, replacing one an earlier session left.
-# The checker is given the same address.
-a11y_bus() { dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
-  org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' '; }
-wait_for 20 a11y_bus || { fail "no accessibility bus"; exit 1; }
-a11y_address=$(a11y_bus)
-root_names_bus() { xprop -root AT_SPI_BUS | grep -qF "\"$a11y_address\""; }
-wait_for 20 root_names_bus || { fail "the accessibility bus is not on the root window"; exit 1; }
+session_buses || exit 1
 
 mkdir -p "$folder" && chmod 700 "$folder"
 "$panel_fill" "$folder/memory.sqlite" "Lịch họp thứ Hai" "Ghi chú mua sắm" "https://example.vn/bang-gia" ||

@@ -12,18 +12,7 @@ panel_fill=$2
 source "$(dirname "$0")/lib.sh" panel-ime
 folder="$XDG_DATA_HOME/TarnelNative"
 
-eval "$(dbus-launch --sh-syntax)" || { fail "no session bus"; exit 1; }
-pids+=("$DBUS_SESSION_BUS_PID")
-export DBUS_SESSION_BUS_ADDRESS
-# The accessibility bus of this session, started before Tarnel: its launcher writes the address
-# on the X root window, where the toolkit looks first, replacing one an earlier session left.
-# The checker is given the same address.
-a11y_bus() { dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
-  org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' '; }
-wait_for 20 a11y_bus || { fail "no accessibility bus"; exit 1; }
-a11y_address=$(a11y_bus)
-root_names_bus() { xprop -root AT_SPI_BUS | grep -qF "\"$a11y_address\""; }
-wait_for 20 root_names_bus || { fail "the accessibility bus is not on the root window"; exit 1; }
+session_buses || exit 1
 # The daemon writes its address under XDG_CONFIG_HOME, where the toolkit's IBus plugin reads it.
 ibus-daemon --panel=disable --xim >"$work/ibus.log" 2>&1 &
 pids+=($!)

@@ -65,15 +65,6 @@ ox=${ox#+}; oy=${oy#+}  # the orange rectangle's top left corner on screen: pict
 "$TARNEL_BINARY" >"$work/tarnel.log" 2>&1 &
 tarnel_pid=$!
 pids+=($tarnel_pid)
-icon_name=$(basename "$TARNEL_BINARY")
-tray_icon() {  # the window id of Tarnel's icon inside trayer
-  local trayer
-  for trayer in $(xdotool search --class '^trayer$' 2>/dev/null); do
-    xwininfo -tree -id "$trayer" 2>/dev/null |
-      awk -v n="\"$icon_name\":" '$2 == n { print $1; exit }' | grep . && return 0
-  done
-  return 1
-}
 # The icon is put in the tray at the end of the launch sequence.
 wait_for 30 tray_icon || { fail "no tray icon"; cat "$work/tarnel.log"; exit 1; }
 icon=$(tray_icon)

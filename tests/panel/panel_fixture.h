@@ -39,14 +39,18 @@ class PanelTest : public ::testing::Test {
         ASSERT_TRUE(tarnel->store->save(text.toUtf8(), kTextItem, text,
                                         QString::fromLatin1(NSPasteboardTypeString),
                                         QStringLiteral("Notes")));
-        if (age > 0) {
-            const QByteArray sql = QStringLiteral(
-                                       "UPDATE clip SET created=unixepoch()-%1 WHERE "
-                                       "id=(SELECT max(id) FROM clip)")
-                                       .arg(age)
-                                       .toUtf8();
-            ASSERT_TRUE(tarnel->store->exec(sql.constData()));
-        }
+        ageNewest(age);
+    }
+
+    // Makes the newest item `age` seconds old.
+    void ageNewest(int age) {
+        if (age <= 0) return;
+        const QByteArray sql =
+            QStringLiteral("UPDATE clip SET created=unixepoch()-%1 WHERE "
+                           "id=(SELECT max(id) FROM clip)")
+                .arg(age)
+                .toUtf8();
+        ASSERT_TRUE(tarnel->store->exec(sql.constData()));
     }
 
     // Opens the panel and makes it the active window, as the desktop does.

@@ -35,14 +35,7 @@ class ViewerTest : public PanelTest {
                                         kImageItem, title,
                                         QString::fromLatin1(NSPasteboardTypePNG),
                                         QStringLiteral("GIMP")));
-        if (age > 0) {
-            const QByteArray sql = QStringLiteral(
-                                       "UPDATE clip SET created=unixepoch()-%1 WHERE "
-                                       "id=(SELECT max(id) FROM clip)")
-                                       .arg(age)
-                                       .toUtf8();
-            ASSERT_TRUE(tarnel->store->exec(sql.constData()));
-        }
+        ageNewest(age);
     }
 
     PhotoPane* pane() const { return tarnel->viewer.preview; }
