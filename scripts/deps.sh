@@ -16,6 +16,8 @@ TARNEL_PACKAGES=(
   # the live benchmark's probe (XTest, XDamage)
   libx11-dev libxtst-dev libxdamage-dev
   libatspi2.0-dev at-spi2-core dbus
+  # the session's kind: which interfaces a Wayland compositor offers
+  libwayland-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # runtime look
   fonts-material-design-icons-iconfont fonts-noto-core qt6-image-formats-plugins
@@ -35,6 +37,9 @@ TARNEL_PACKAGES=(
   ibus ibus-unikey
   # a real screen capture piped into pictavor
   maim
+  # a Wayland session without clipboard access for background applications, and Qt's
+  # Wayland platform, which Tarnel must not start on there
+  weston qt6-wayland
 )
 
 missing=()

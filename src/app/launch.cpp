@@ -69,12 +69,15 @@ bool Tarnel::applicationDidFinishLaunching() {
     // A second copy leaves at once, before it touches the tray, the settings or the store;
     // being started again is how the user reopens the running copy, so it is asked to.
     if (!sys.instance.acquire()) {
-        ReopenPort::request(sys.paths.runtimeDirectory());
+        if (ReopenPort::request(sys.paths.runtimeDirectory(), RemoteRequest::Reopen, 0) !=
+            ReopenPort::Delivery::Taken)
+            reopenFailure =
+                QStringLiteral("Tarnel đang chạy nhưng không trả lời, hãy thử lại sau.");
         return false;
     }
-    reopenPort = std::make_unique<ReopenPort>();
+    reopenPort = std::make_unique<ReopenPort>(sys.timers);
     if (!reopenPort->listen(sys.paths.runtimeDirectory(),
-                            [this] { applicationShouldHandleReopen(hasVisibleWindows()); }))
+                            [this](RemoteRequest request) { handleRemoteRequest(request); }))
         reopenPort.reset();
 
     setStatusSymbol(QStringLiteral("square.stack.3d.up"), QStringLiteral("Tarnel"));
@@ -122,6 +125,24 @@ bool Tarnel::hasVisibleWindows() const {
 bool Tarnel::applicationShouldHandleReopen(bool hasVisibleWindows) {
     if (!hasVisibleWindows) show();
     return false;
+}
+
+void Tarnel::handleRemoteRequest(RemoteRequest request) {
+    // The command-line actions do what their shortcuts do.
+    switch (request) {
+        case RemoteRequest::Reopen:
+            applicationShouldHandleReopen(hasVisibleWindows());
+            break;
+        case RemoteRequest::Open:
+            hotKeyHandler({kHotKeySignature, kShowHotKey});
+            break;
+        case RemoteRequest::Save:
+            hotKeyHandler({kHotKeySignature, kSaveHotKey});
+            break;
+        case RemoteRequest::CopySelection:
+            hotKeyHandler({kHotKeySignature, kSelectionHotKey});
+            break;
+    }
 }
 
 void Tarnel::quit() {

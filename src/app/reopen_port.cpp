@@ -8,18 +8,45 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include <poll.h>
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSocketNotifier>
 
 namespace {
 
 constexpr char kSocketName[] = "tarnel.reopen";
-constexpr char kRequest[] = "reopen\n";
+constexpr char kAnswer[] = "ok\n";
 // More than one request line is never needed; anything longer is not ours.
 constexpr int kMaxRequest = 64;
-// Connections accepted but not yet read; further ones are dropped at once.
-constexpr int kMaxPending = 8;
+// How long a sender retries while the running copy's queue of connections is full.
+constexpr int kConnectWaitMs = 1000;
+
+struct RequestName {
+    RemoteRequest request;
+    const char* line;
+};
+constexpr RequestName kRequests[] = {
+    {RemoteRequest::Reopen, "reopen\n"},
+    {RemoteRequest::Open, "open\n"},
+    {RemoteRequest::Save, "save\n"},
+    {RemoteRequest::CopySelection, "copy-selection\n"},
+};
+
+QByteArray lineOf(RemoteRequest request) {
+    for (const RequestName& known : kRequests)
+        if (known.request == request) return known.line;
+    return {};
+}
+
+std::optional<RemoteRequest> requestOf(const QByteArray& line) {
+    for (const RequestName& known : kRequests)
+        if (line == known.line) return known.request;
+    return std::nullopt;
+}
 
 bool fillAddress(const QString& path, sockaddr_un* address) {
     const QByteArray native = QFile::encodeName(path);
@@ -38,17 +65,22 @@ bool peerIsOwnUser(int fd) {
     return length == sizeof(credentials) && credentials.uid == ::getuid();
 }
 
-// One accepted connection, read when its request line has arrived.
+// One accepted connection, read when its request line has arrived, closed at its deadline
+// if it never does.
 class Pending : public QObject {
   public:
-    Pending(int fd, std::function<void()> reopen, QObject* parent)
+    Pending(int fd, Timers& timers, std::function<void(RemoteRequest)> handler, QObject* parent)
         : QObject(parent),
           fd_(fd),
           notifier_(fd, QSocketNotifier::Read),
-          reopen_(std::move(reopen)) {
+          timers_(timers),
+          handler_(std::move(handler)) {
         QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { read(); });
+        deadline_ = timers_.start(ReopenPort::kPendingDeadlineMs, false, 0, [this] { finish(); });
     }
     ~Pending() override {
+        if (finished_) return;
+        timers_.cancel(deadline_);
         notifier_.setEnabled(false);
         ::close(fd_);
     }
@@ -61,22 +93,41 @@ class Pending : public QObject {
         if (got > 0) received_.append(chunk, got);
         const bool complete = received_.contains('\n');
         if (got > 0 && !complete && received_.size() < kMaxRequest) return;
-        const bool asked = received_ == kRequest;
-        // Finished before acting: the reopen may take a while and must not see this again.
+        const std::optional<RemoteRequest> request = requestOf(received_);
+        // The answer fits the socket's buffer; a sender that left no longer needs it.
+        if (request) ::send(fd_, kAnswer, sizeof(kAnswer) - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        // Finished before acting: the action may take a while and must not see this again.
+        finish();
+        if (request && handler_) handler_(*request);
+    }
+
+  public:
+    // True once read or past its deadline; it is deleted at the next turn of the main loop.
+    bool finished() const { return finished_; }
+
+  private:
+    // Closes the connection at once; the object goes at the next turn of the main loop.
+    void finish() {
+        if (finished_) return;
+        finished_ = true;
         notifier_.setEnabled(false);
+        timers_.cancel(deadline_);
+        ::close(fd_);
         deleteLater();
-        if (asked && reopen_) reopen_();
     }
 
     int fd_;
     QSocketNotifier notifier_;
+    Timers& timers_;
+    TimerId deadline_ = 0;
+    bool finished_ = false;
     QByteArray received_;
-    std::function<void()> reopen_;
+    std::function<void(RemoteRequest)> handler_;
 };
 
 }  // namespace
 
-ReopenPort::ReopenPort() = default;
+ReopenPort::ReopenPort(Timers& timers) : timers_(timers) {}
 
 ReopenPort::~ReopenPort() {
     if (notifier_) notifier_->setEnabled(false);
@@ -91,7 +142,7 @@ QString ReopenPort::socketPath(const QString& folder) {
     return folder + QLatin1Char('/') + QLatin1String(kSocketName);
 }
 
-bool ReopenPort::listen(const QString& folder, std::function<void()> reopen) {
+bool ReopenPort::listen(const QString& folder, std::function<void(RemoteRequest)> handler) {
     if (fd_ >= 0 || folder.isEmpty()) return false;
     sockaddr_un address;
     const QString path = socketPath(folder);
@@ -111,7 +162,7 @@ bool ReopenPort::listen(const QString& folder, std::function<void()> reopen) {
     }
     fd_ = fd;
     path_ = path;
-    reopen_ = std::move(reopen);
+    handler_ = std::move(handler);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                      [this] { acceptOne(); });
@@ -121,26 +172,54 @@ bool ReopenPort::listen(const QString& folder, std::function<void()> reopen) {
 void ReopenPort::acceptOne() {
     const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client < 0) return;
-    const int pending = int(notifier_->children().size());
+    int pending = 0;
+    for (const QObject* child : notifier_->children())
+        pending += !static_cast<const Pending*>(child)->finished();
     if (!peerIsOwnUser(client) || pending >= kMaxPending) {
         ::close(client);
         return;
     }
     // The connection deletes itself once read; the listening notifier's lifetime bounds it.
-    new Pending(client, reopen_, notifier_.get());
+    new Pending(client, timers_, handler_, notifier_.get());
 }
 
-bool ReopenPort::request(const QString& folder) {
+ReopenPort::Delivery ReopenPort::request(const QString& folder, RemoteRequest request,
+                                         int answerWaitMs) {
     sockaddr_un address;
-    if (folder.isEmpty() || !fillAddress(socketPath(folder), &address)) return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    // A Unix socket connects or fails at once; the request fits the socket buffer, so the
-    // write never waits for the running copy.
-    bool sent =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-        peerIsOwnUser(fd) &&
-        ::send(fd, kRequest, sizeof(kRequest) - 1, MSG_NOSIGNAL) == ssize_t(sizeof(kRequest) - 1);
+    if (folder.isEmpty() || !fillAddress(socketPath(folder), &address)) return Delivery::NotRunning;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return Delivery::NotRunning;
+    // A Unix socket connects at once while the listener's queue has room and is refused at
+    // once when nobody listens; a full queue (a busy or hung copy) is retried until the deadline.
+    const QDeadlineTimer connectDeadline(kConnectWaitMs);
+    int connected;
+    while ((connected =
+                ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address))) != 0 &&
+           (errno == EAGAIN || errno == EINTR) && !connectDeadline.hasExpired())
+        ::poll(nullptr, 0, 10);
+    Delivery delivery = Delivery::NotRunning;
+    if (connected != 0) {
+        if (errno == EAGAIN || errno == EINTR) delivery = Delivery::NoAnswer;
+    } else if (peerIsOwnUser(fd)) {
+        // The request fits the socket's buffer, so sending never waits for the running copy.
+        const QByteArray line = lineOf(request);
+        const bool sent = ::send(fd, line.constData(), size_t(line.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT) == line.size();
+        delivery = sent && answerWaitMs <= 0 ? Delivery::Taken : Delivery::NoAnswer;
+        if (sent && answerWaitMs > 0) {
+            const QDeadlineTimer answerDeadline(answerWaitMs);
+            QByteArray answer;
+            while (!answer.contains('\n') && !answerDeadline.hasExpired()) {
+                pollfd wait{fd, POLLIN, 0};
+                if (::poll(&wait, 1, int(answerDeadline.remainingTime())) <= 0) continue;
+                char chunk[16];
+                const ssize_t got = ::recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) break;
+                if (got > 0) answer.append(chunk, got);
+            }
+            if (answer == kAnswer) delivery = Delivery::Taken;
+        }
+    }
     ::close(fd);
-    return sent;
+    return delivery;
 }

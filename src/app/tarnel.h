@@ -23,11 +23,11 @@
 #include <memory>
 #include <optional>
 
+#include "ocr/indexing.h"
 #include "platform/clock.h"
 #include "platform/hot_keys.h"
 #include "platform/message_port.h"
 #include "platform/workspace.h"
-#include "ocr/indexing.h"
 #include "selection/browser.h"
 #include "store/memory.h"
 #include "viewer/viewer.h"
@@ -51,6 +51,7 @@ class QMenu;
 class QLabel;
 class QWindow;
 class ReopenPort;
+enum class RemoteRequest;
 class QLineEdit;
 class QPushButton;
 class QCheckBox;
@@ -82,12 +83,12 @@ struct PlatformServices {
 // A copy awaited from another application: started by the copy-selection shortcut or by the
 // user's own Ctrl+C, settled by the checks that follow it.
 struct PendingCopy {
-    qint64 copyingPID = 0;      // the process expected to change the clipboard; 0: none
-    QString copyingBundle;      // its identifier
-    QString copyingName;        // its name, saved as the item's source
-    qint64 beforeCopy = 0;      // the clipboard's change count when the copy started
+    qint64 copyingPID = 0;           // the process expected to change the clipboard; 0: none
+    QString copyingBundle;           // its identifier
+    QString copyingName;             // its name, saved as the item's source
+    qint64 beforeCopy = 0;           // the clipboard's change count when the copy started
     bool explicitSelection = false;  // started by the copy-selection shortcut
-    quint64 copySequence = 0;   // generation; every cancel voids the checks already scheduled
+    quint64 copySequence = 0;        // generation; every cancel voids the checks already scheduled
 };
 
 // The permission the shared Ctrl+C waits for, and its poll.
@@ -119,6 +120,8 @@ class Tarnel {
     bool ready();
     // Reopening the application with no visible window shows the panel. Always false.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // A request from another start of the program: started again, or a command-line action.
+    void handleRemoteRequest(RemoteRequest request);
     // True while a window of ours (the panel or its dialog) is on screen.
     bool hasVisibleWindows() const;
     void quit();
@@ -185,7 +188,7 @@ class Tarnel {
     void requestCopyPermission();     // ask for it
     bool startCopyTap();              // observe the user's own Ctrl+C; true when running
     void stopCopyTap();
-    void configureShots();   // the screenshot companion's port
+    void configureShots();  // the screenshot companion's port
     // --- Screenshot link (src/screenshot) ---
     // Closes the port and opens the one named, or none.
     void listenForShots(const std::optional<QString>& name);
@@ -265,8 +268,9 @@ class Tarnel {
     void copySelectionWhenReleased(double deadline);
     // The paste into the remembered field once its window is in front again (or the deadline,
     // on the uptime clock, has passed); fallback when it cannot be delivered.
-    void pasteWhenInFront(const RunningApplication& app, const std::shared_ptr<AccessibleElement>& element,
-                          qint64 change, double deadline, const std::function<void()>& fallback);
+    void pasteWhenInFront(const RunningApplication& app,
+                          const std::shared_ptr<AccessibleElement>& element, qint64 change,
+                          double deadline, const std::function<void()>& fallback);
 
     // --- Text recognition (src/ocr) ---
     // Stores a run's words (nullopt: the run failed) for picture `id` and goes on to the next.
@@ -327,8 +331,8 @@ class Tarnel {
     int saveKey = 0;
     int selectionKey = 0;
     bool reading = false;
-    bool listener = false;  // the shared Ctrl+C observer runs
-    std::unique_ptr<MessagePort> shotPort;  // the screenshot port; null while closed
+    bool listener = false;                     // the shared Ctrl+C observer runs
+    std::unique_ptr<MessagePort> shotPort;     // the screenshot port; null while closed
     QList<QPair<QString, qint64>> savedShots;  // the latest hand-overs saved: pasteboard, change
     BrowserWatch chrome;
     QPointer<QPushButton> permissionButton;
@@ -339,12 +343,15 @@ class Tarnel {
     TimerId maintenance = 0;
     std::optional<RunningApplication> target;
     std::shared_ptr<AccessibleElement> focus;
-    QString statusToolTip;      // the tray tooltip `configure` set, restored after a flash
+    QString statusToolTip;  // the tray tooltip `configure` set, restored after a flash
     // Each tray symbol is drawn once: a new picture on every flash would leave one more scaled
     // copy of it in Qt's pixmap cache each time.
     QHash<QString, QIcon> statusSymbols;
-    TimerId ageTimer = 0;       // repaints the rows when an age text changes
+    TimerId ageTimer = 0;                    // repaints the rows when an age text changes
     std::unique_ptr<ReopenPort> reopenPort;  // a second launch asks this copy to reopen
+    // Why a second launch could not reach the running copy; empty when it did, or when this
+    // copy runs.
+    QString reopenFailure;
     bool hotShow = false;
     bool hotSave = false;
     bool hotSelection = false;

@@ -43,7 +43,7 @@ trap 'uninstall; cleanup' EXIT
 trap 'exit 1' INT TERM HUP
 
 # ---------------------------------------------------------------------------------------
-# The package, from the executables already built, and lintian without errors.
+# The package, from the executables already built, and lintian without errors or warnings.
 # apt's download user reads the package from the work folder.
 chmod 755 "$work"
 if "$TARNEL_SOURCE_DIR/scripts/package.sh" --from "$build" "$work/deb" >"$work/package.out" 2>&1; then
@@ -52,7 +52,7 @@ else
   fail "package or lintian failed"; cat "$work/package.out"; exit 1
 fi
 deb=$(tail -n1 "$work/package.out")
-grep -E '^[EW]: ' "$work/package.out"
+grep -E '^[EW]: ' "$work/package.out" && fail "lintian has more to say" || pass "lintian says nothing"
 dpkg-deb -f "$deb" Depends | grep -q 'tesseract-ocr-vie' && dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' &&
   pass "dependencies: $(dpkg-deb -f "$deb" Depends)" || fail "dependencies: $(dpkg-deb -f "$deb" Depends)"
 [ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Ev '^\./(control|md5sums)?$')" ] &&
@@ -70,6 +70,7 @@ apt_get install -y -qq ./"$(basename "$deb")" >"$work/install.log" 2>&1 &&
 entry=/usr/share/applications/tarnel.desktop
 for file in /usr/bin/tarnel "$entry" /usr/share/icons/hicolor/scalable/apps/tarnel.svg \
   /usr/share/metainfo/com.dovrane.tarnel.metainfo.xml /usr/share/man/man1/tarnel.1.gz \
+  /usr/share/man/man1/pictavor.1.gz \
   /usr/share/doc/tarnel/copyright; do
   dpkg -S "$file" >/dev/null 2>&1 && pass "$file" || fail "$file not installed"
 done

@@ -1,0 +1,43 @@
+#include "platform/desktop_session.h"
+
+namespace {
+
+// The interfaces through which a Wayland client may read and write the clipboard while it has
+// no focus.
+constexpr const char* kDataControl[] = {"zwlr_data_control_manager_v1",
+                                        "ext_data_control_manager_v1"};
+
+bool offersDataControl(const DesktopSession& session) {
+    for (const char* name : kDataControl)
+        if (session.waylandGlobals.contains(QLatin1String(name))) return true;
+    return false;
+}
+
+}  // namespace
+
+DesktopChoice chooseDesktopServices(const DesktopSession& session) {
+    DesktopChoice choice;
+    if (!session.wayland) return choice;
+    if (!session.x11Display) {
+        choice.failure = QStringLiteral(
+            "Tarnel cần X11 hoặc Xwayland, nhưng phiên Wayland này không có màn hình X11 "
+            "(biến DISPLAY trống).");
+        return choice;
+    }
+    choice.forceX11 = true;
+    const QString why =
+        offersDataControl(session)
+            ? QStringLiteral(
+                  "Tarnel chưa có bản chạy trực tiếp trên Wayland, nên đang chạy "
+                  "qua Xwayland.")
+            : QStringLiteral(
+                  "Trình quản lý cửa sổ này không cho ứng dụng đọc clipboard khi "
+                  "cửa sổ của nó không ở phía trước, nên Tarnel chạy qua Xwayland.");
+    choice.notice =
+        why + QStringLiteral(
+                  "\n\nKhi cửa sổ phía trước là một ứng dụng Wayland, phím tắt của Tarnel không "
+                  "hoạt động, và clipboard Tarnel đọc được có thể trống hoặc là nội dung cũ. "
+                  "Với ứng dụng X11, mọi thứ vẫn hoạt động.\n\nĐể mở bảng lịch sử bằng phím, "
+                  "hãy gán một phím tắt của máy tính cho lệnh “tarnel --open”.");
+    return choice;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The kind of desktop session the program starts in, and which set of desktop services it
+// can use there. Read once in main(), before the GUI starts, because the choice decides
+// Qt's platform plugin.
+
+#include <QString>
+#include <QStringList>
+
+struct DesktopSession {
+    bool wayland = false;             // a Wayland session: WAYLAND_DISPLAY set, or XDG_SESSION_TYPE
+    bool x11Display = false;          // an X display to connect to (an X server, or Xwayland)
+    bool compositorAnswered = false;  // the Wayland compositor listed its globals
+    QStringList waylandGlobals;       // the interfaces it offers, when it answered
+};
+
+// Reads the environment and, in a Wayland session, asks the compositor which interfaces it
+// offers (one round trip, a few milliseconds). Any thread, before the GUI starts.
+DesktopSession readDesktopSession();
+
+// What the program does in a session.
+struct DesktopChoice {
+    bool forceX11 = false;  // run on the X11 services under Xwayland (QT_QPA_PLATFORM=xcb)
+    QString notice;         // what will not work, told once; empty when all works
+    QString failure;        // why the program cannot run here; empty when it can
+};
+
+// The X11 services are the only complete set today. A Wayland session runs them under
+// Xwayland and tells the user what that leaves out; without Xwayland nothing can run.
+DesktopChoice chooseDesktopServices(const DesktopSession& session);
