@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     QtTimers timers;
     TrayStatusItem statusItem;
     X11HotKeys hotKeys;
+    hotKeys.setUnderXwayland(desktop.forceX11);
     X11KeyObserver keyObserver;
     X11MouseObserver mouseObserver;
     // Our own hot key, still down, holds the keyboard: no keystroke can reach another

@@ -48,4 +48,9 @@ class HotKeys {
     // True from a hot key's press until its key is released: keystrokes sent meanwhile would
     // reach this process, not the application in front. False where presses hold nothing.
     virtual bool isHeld() const { return false; }
+
+    // False where the presses arrive only while some of the desktop's windows are in front
+    // (X11 hot keys under Xwayland, in a Wayland session): the user is then shown the
+    // commands to bind to the desktop's own shortcuts instead.
+    virtual bool reachEveryWindow() const { return true; }
 };

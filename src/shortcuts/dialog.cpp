@@ -22,6 +22,8 @@ namespace {
 // The save row's pop-ups carry this tag; the checkbox enables exactly those.
 constexpr int kSaveRowTag = 7;
 constexpr char kTagProperty[] = "tag";
+// The text that names the commands to bind, where the keys do not reach every window.
+constexpr int kCommandsHeight = 110;
 
 QComboBox* popUp(QWidget* parent, const QStringList& items, const QRect& frame, int current) {
     auto* box = new QComboBox(parent);
@@ -93,7 +95,10 @@ void Tarnel::shortcuts() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(QStringLiteral("Phím tắt Tarnel"));
-    dialog->setFixedSize(360, 330);
+    // Where the keys do not reach every window, the commands to bind instead, below them.
+    const bool commands = !sys.hotKeys.reachEveryWindow();
+    const int extra = commands ? kCommandsHeight : 0;
+    dialog->setFixedSize(360, 330 + extra);
 
     QLabel* message = new QLabel(QStringLiteral("Phím tắt Tarnel"), dialog);
     message->setFont(uiFont(15, QFont::Bold));
@@ -144,11 +149,23 @@ void Tarnel::shortcuts() {
                                       kDefaultSaveShortcut) == kSharedCopyShortcut);
     QObject::connect(shared, &QCheckBox::toggled, shared, [this](bool on) { copyMode(on); });
 
+    if (commands) {
+        QLabel* bind = new QLabel(
+            QStringLiteral("Các phím trên chỉ hoạt động khi cửa sổ phía trước là ứng dụng X11. "
+                           "Để dùng ở mọi cửa sổ, hãy gán phím tắt của máy tính cho các lệnh:\n"
+                           "tarnel --open\ntarnel --copy-selection\ntarnel --save"),
+            dialog);
+        bind->setFont(uiFont(12, QFont::Normal));
+        bind->setWordWrap(true);
+        bind->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        bind->setGeometry(20, 282, 320, kCommandsHeight - 6);
+    }
+
     auto* apply = new QPushButton(QStringLiteral("Áp dụng"), dialog);
-    apply->setGeometry(250, 286, 90, 30);
+    apply->setGeometry(250, 286 + extra, 90, 30);
     apply->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Hủy"), dialog);
-    cancel->setGeometry(150, 286, 90, 30);
+    cancel->setGeometry(150, 286 + extra, 90, 30);
     QObject::connect(apply, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 

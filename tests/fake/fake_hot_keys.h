@@ -21,6 +21,7 @@ class FakeHotKeys : public HotKeys {
     bool registerHotKey(int keyCode, quint32 modifiers, HotKeyId id, HotKeyRef* ref) override;
     bool unregisterHotKey(HotKeyRef ref) override;
     void setHandler(Handler handler) override { handler_ = std::move(handler); }
+    bool reachEveryWindow() const override { return reachEveryWindow_; }
 
     // Test controls.
     void markTaken(int keyCode, quint32 modifiers) { taken_.insert({keyCode, modifiers}); }
@@ -32,6 +33,8 @@ class FakeHotKeys : public HotKeys {
     std::vector<Registration> registrations() const;
     bool isRegistered(int keyCode, quint32 modifiers) const;
     int registerCalls() const { return registerCalls_; }
+    // Presses then arrive only while some windows are in front.
+    void setReachEveryWindow(bool reach) { reachEveryWindow_ = reach; }
 
   private:
     std::map<HotKeyRef, Registration> live_;
@@ -39,4 +42,5 @@ class FakeHotKeys : public HotKeys {
     Handler handler_;
     HotKeyRef nextRef_ = 1;
     int registerCalls_ = 0;
+    bool reachEveryWindow_ = true;
 };

@@ -1,5 +1,7 @@
 // The shortcuts dialog's rules: three different keys, Super+Alt+C kept for the shared Ctrl+C,
 // and a taken key leaving the previous setup in place.
+#include <QLabel>
+
 #include "panel_fixture.h"
 #include "platform/key_codes.h"
 #include "shortcuts/dialog.h"
@@ -102,6 +104,22 @@ TEST_F(DialogTest, OpensOnceAndGreysTheSaveRowWhileCtrlCIsShared) {
 
 // The dialog belongs to the panel: hiding the panel (a click on the tray icon) cancels it,
 // so it neither floats alone nor keeps the panel from opening again.
+TEST_F(DialogTest, NamesTheCommandsToBindWhereTheKeysDoNotReachEveryWindow) {
+    const auto namesCommands = [this] {
+        tarnel->shortcuts();
+        bool found = false;
+        for (const QLabel* label : tarnel->sheet->findChildren<QLabel*>())
+            found = found || (label->text().contains("tarnel --open") &&
+                              label->text().contains("tarnel --save") &&
+                              label->text().contains("tarnel --copy-selection"));
+        tarnel->sheet->close();
+        return found;
+    };
+    EXPECT_FALSE(namesCommands());
+    fake.hotKeys.setReachEveryWindow(false);
+    EXPECT_TRUE(namesCommands());
+}
+
 TEST_F(DialogTest, HidingThePanelCancelsTheDialog) {
     tarnel->shortcuts();
     QPointer<QWidget> dialog = tarnel->sheet;

@@ -32,6 +32,9 @@ class X11HotKeys : public HotKeys, public QAbstractNativeEventFilter {
     // True from a hot key's press until its key is released: while the press lasts, the
     // X server gives this client the whole keyboard (an active grab of our own).
     bool isHeld() const { return held_ != 0; }
+    bool reachEveryWindow() const override { return reachEveryWindow_; }
+    // Under Xwayland, presses arrive only while an X11 window is in front.
+    void setUnderXwayland(bool underXwayland) { reachEveryWindow_ = !underXwayland; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -58,4 +61,5 @@ class X11HotKeys : public HotKeys, public QAbstractNativeEventFilter {
     HotKeyRef nextRef_ = 1;
     xcb_keycode_t held_ = 0;
     Handler handler_;
+    bool reachEveryWindow_ = true;
 };
