@@ -35,6 +35,11 @@ TARNEL_PACKAGES=(
   ibus ibus-unikey
   # a real screen capture piped into pictavor
   maim
+  # the Wayland clipboard (data control): the client library and its protocol code generator
+  libwayland-dev libwayland-bin
+  # the Wayland end-to-end session: headless sway with Xwayland, its clipboard tools, and Qt's
+  # Wayland platform for the test programs
+  sway xwayland wl-clipboard qt6-wayland
 )
 
 missing=()
