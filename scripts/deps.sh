@@ -16,8 +16,6 @@ TARNEL_PACKAGES=(
   # the live benchmark's probe (XTest, XDamage)
   libx11-dev libxtst-dev libxdamage-dev
   libatspi2.0-dev at-spi2-core dbus
-  # the session's kind: which interfaces a Wayland compositor offers
-  libwayland-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # runtime look
   fonts-material-design-icons-iconfont fonts-noto-core qt6-image-formats-plugins
@@ -37,9 +35,13 @@ TARNEL_PACKAGES=(
   ibus ibus-unikey
   # a real screen capture piped into pictavor
   maim
-  # a Wayland session without clipboard access for background applications, and Qt's
-  # Wayland platform, which Tarnel must not start on there
-  weston qt6-wayland
+  # a Wayland session without clipboard access for background applications
+  weston
+  # the Wayland clipboard (data control): the client library and its protocol code generator
+  libwayland-dev libwayland-bin
+  # the Wayland end-to-end session: headless sway with Xwayland, its clipboard tools, and Qt's
+  # Wayland platform (the test programs use it; Tarnel must not start on it under Xwayland)
+  sway xwayland wl-clipboard qt6-wayland
 )
 
 missing=()

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/pasteboard_text.h"
-#include "platform/x11/mime_mapping.h"
+#include "platform/mime_mapping.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "platform/named_pasteboard.h"
 #include "platform/pasteboard_text.h"
-#include "platform/x11/mime_mapping.h"
+#include "platform/mime_mapping.h"
 #include "platform/x11/xcb_connection.h"
 
 namespace {

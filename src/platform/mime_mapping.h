@@ -11,7 +11,8 @@
 
 class QMimeData;
 
-// Translation between pasteboard type identifiers and X11 selection targets.
+// Translation between pasteboard type identifiers and the MIME types of X11 selections and
+// Wayland offers (Wayland clients, and the Xwayland bridge, offer the X11 names too).
 // Pure functions, any thread.
 
 // The targets a type is read from, in order of preference (the first one offered wins).
@@ -39,3 +40,7 @@ QMimeData* mimeDataForItem(const PasteboardItem& item);
 // The MIME data that offers local files (text/uri-list and x-special/gnome-copied-files).
 // nullptr when the list is empty or a URL is not a local file.
 QMimeData* mimeDataForFiles(const QList<QUrl>& urls);
+
+// The item a QMimeData offers, in pasteboard types (a file list kept whole); std::nullopt when
+// it offers nothing that has a type.
+std::optional<PasteboardItem> itemForMimeData(const QMimeData* mime);

@@ -1,4 +1,4 @@
-#include "platform/x11/mime_mapping.h"
+#include "platform/mime_mapping.h"
 
 #include <QMimeData>
 #include <QStringDecoder>
@@ -164,4 +164,23 @@ QMimeData* mimeDataForFiles(const QList<QUrl>& urls) {
     }
     PasteboardItem item{{QLatin1String(NSPasteboardTypeFileURL), uriList(urls)}};
     return mimeDataForItem(item);
+}
+
+std::optional<PasteboardItem> itemForMimeData(const QMimeData* mime) {
+    if (!mime) return std::nullopt;
+    PasteboardItem item;
+    for (const QString& format : mime->formats()) {
+        const QByteArray bytes = mime->data(format);
+        for (const QString& type : typesForTargets({format}, parseFileList(bytes).has_value())) {
+            bool known = false;
+            for (const auto& entry : item) known |= entry.first == type;
+            if (known) continue;
+            const std::optional<QByteArray> value = type == QLatin1String(NSPasteboardTypeFileURL)
+                                                        ? std::optional<QByteArray>(bytes)
+                                                        : convertTargetData(type, format, bytes);
+            if (value) item.append({type, *value});
+        }
+    }
+    if (item.isEmpty()) return std::nullopt;
+    return item;
 }
