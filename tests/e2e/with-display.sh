@@ -5,6 +5,7 @@ state=$1; shift
 [ -f "$state/display" ] || { echo "no virtual display in $state" >&2; exit 1; }
 DISPLAY=$(cat "$state/display")
 export DISPLAY
-unset WAYLAND_DISPLAY
+# The X11 tests run on this display, whatever session the developer is in.
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 export QT_QPA_PLATFORM=xcb
 exec "$(dirname "$0")/../run-isolated.sh" "$@"
