@@ -8,8 +8,9 @@ chmod 700 "$root/runtime"
 export HOME="$root/home" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config"
 export XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime"
 export TARNEL_TEST_ROOT="$root"
-# The tests run on their own X display, whatever session the developer is in.
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+# The tests run on their own X display, whatever session the developer is in; those run in
+# the headless sway session (tests/e2e/wayland.sh run) keep its display.
+[ -n "${TARNEL_WAYLAND_STATE:-}" ] || unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 "$@"
 status=$?
 rm -rf "$root"
