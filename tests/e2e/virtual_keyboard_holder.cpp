@@ -7,12 +7,16 @@
 #include "platform/wayland/virtual_keyboard.h"
 
 int main() {
-    VirtualKeyboard keyboard;
+    // The machine may be busy while the session starts: the compositor gets time to answer.
+    VirtualKeyboard keyboard(5000);
     if (!keyboard.isValid()) {
         std::fprintf(stderr, "virtual_keyboard_holder: no virtual keyboard on this display\n");
         return 1;
     }
-    while (wl_display_dispatch(keyboard.connection()->display()) != -1) {
+    wl_display* display = keyboard.connection()->display();
+    while (wl_display_dispatch(display) != -1) {
     }
+    std::fprintf(stderr, "virtual_keyboard_holder: the compositor ended the connection (%d)\n",
+                 wl_display_get_error(display));
     return 0;
 }

@@ -129,13 +129,13 @@ void WaylandWorkspace::changed(Toplevel* toplevel) {
     toplevel->appId = toplevel->nextAppId;
     toplevel->activated = toplevel->nextActivated;
     if (activated) toplevel->activatedAt = ++activations_;
-    if (activated || deactivated || (renamed && toplevel->activated)) notify();
+    if (activated || deactivated || (renamed && toplevel->activated)) scheduleNotify();
 }
 
 void WaylandWorkspace::closed(Toplevel* toplevel) {
     zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
     toplevels_.remove_if([toplevel](const auto& t) { return t.get() == toplevel; });
-    notify();
+    scheduleNotify();
 }
 
 WaylandWorkspace::Toplevel* WaylandWorkspace::front() const {
@@ -152,14 +152,16 @@ qint64 WaylandWorkspace::processOf(Toplevel* toplevel) {
     if (toplevel->pid > 0 || !ipc_.isAvailable()) return toplevel->pid;
     const std::optional<QJsonObject> focused = ipc_.focusedWindow();
     if (!focused) return -1;
-    // Believed only when sway's focused window is this one: its app_id, or for an X11 window
-    // its class, is the one the toplevel carries.
+    // Believed only when sway's focused window is this one: its app_id (for an X11 window its
+    // class) and its title are the toplevel's. Else it is asked again next time.
     const QString appId = focused->value(QLatin1String("app_id")).toString();
     const QString wmClass = focused->value(QLatin1String("window_properties"))
                                 .toObject()
                                 .value(QLatin1String("class"))
                                 .toString();
-    if (toplevel->appId.isEmpty() || (appId != toplevel->appId && wmClass != toplevel->appId))
+    const QString title = focused->value(QLatin1String("name")).toString();
+    if (toplevel->appId.isEmpty() || (appId != toplevel->appId && wmClass != toplevel->appId) ||
+        title != toplevel->title)
         return -1;
     toplevel->pid = focused->value(QLatin1String("pid")).toInteger(-1);
     return toplevel->pid;
@@ -207,6 +209,18 @@ bool WaylandWorkspace::openSettingsAddress(const QString& address) {
 
 void WaylandWorkspace::setActivationHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
+}
+
+void WaylandWorkspace::scheduleNotify() {
+    if (notifyQueued_) return;
+    notifyQueued_ = true;
+    QMetaObject::invokeMethod(
+        &context_,
+        [this] {
+            notifyQueued_ = false;
+            notify();
+        },
+        Qt::QueuedConnection);
 }
 
 void WaylandWorkspace::notify() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <list>
 #include <memory>
@@ -59,6 +60,9 @@ class WaylandWorkspace : public Workspace {
     Toplevel* front() const;
     // The process of the front window from sway, once per window.
     qint64 processOf(Toplevel* toplevel);
+    // Tells the handler once the events that came together are all in: a window let go and
+    // another activated are one change, not two.
+    void scheduleNotify();
     void notify();
 
     std::unique_ptr<WaylandConnection> connection_;
@@ -71,4 +75,6 @@ class WaylandWorkspace : public Workspace {
     DesktopFiles desktop_;
     std::function<void()> handler_;
     std::optional<RunningApplication> last_;
+    QObject context_;  // receiver of the deferred notification
+    bool notifyQueued_ = false;
 };
