@@ -42,6 +42,8 @@ TARNEL_PACKAGES=(
   # the Wayland end-to-end session: headless sway with Xwayland, its clipboard tools, and Qt's
   # Wayland platform (the test programs use it; Tarnel must not start on it under Xwayland)
   sway xwayland wl-clipboard qt6-wayland
+  # the standard keymap of our virtual keyboard on Wayland, and screen captures there
+  libxkbcommon-dev grim
 )
 
 missing=()

@@ -25,16 +25,20 @@
 #include "platform/named_pasteboard.h"
 #include "platform/pasteboard_types.h"
 #include "platform/socket_message_port.h"
+#include "platform/wayland/grim_capture.h"
 #include "platform/x11/screen_grab.h"
 #include "platform/x11/x11_pasteboard.h"
 #include "platform/xdg_paths.h"
 #include "screenshot/shots.h"
 #include "store/image.h"
+#include "store/memory.h"
 
 namespace {
 
 // How long the history may take to save a picture before the command stops waiting.
 constexpr int kDeliveryWaitMs = 10000;
+// How long a screen capture through grim may take.
+constexpr int kCaptureWaitMs = 5000;
 
 constexpr char kUsage[] =
     "Cách dùng: pictavor [TỆP | -]\n"
@@ -100,6 +104,16 @@ int handOver(const std::optional<QByteArray>& input, int pipe, char* program) {
         png = pictureAsPNG(*input, &error);
         if (!png) {
             report(pipe, kNotDelivered, error);
+            return 1;
+        }
+    } else if (grimCaptureAvailable()) {
+        // On Wayland an X11 grab would see only the windows of Xwayland: grim reads the
+        // compositor's own picture of the screen.
+        std::optional<QByteArray> shot =
+            captureScreenWithGrim(kMaxImageBytes, kCaptureWaitMs, &error);
+        if (shot) png = pictureAsPNG(*shot, &error);
+        if (!png) {
+            report(pipe, kNotDelivered, QStringLiteral("Không chụp được màn hình: ") + error);
             return 1;
         }
     }

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Starts or stops the headless sway session shared by the Wayland end-to-end tests, and runs
 # commands in it.
-#   wayland.sh start STATE_DIR        starts sway; writes STATE_DIR/holder and STATE_DIR/env
+#   wayland.sh start STATE_DIR [KEYBOARD]
+#                                     starts sway; writes STATE_DIR/holder and STATE_DIR/env.
+#                                     KEYBOARD: a program that keeps a virtual keyboard on the
+#                                     seat for the whole session (headless sway has none, so
+#                                     GTK windows are never active and keys get lost); sway
+#                                     starts it, and the session is ready once the seat has it
 #   wayland.sh run STATE_DIR CMD...   runs CMD inside the session's namespaces, with its
 #                                     WAYLAND_DISPLAY (an absolute path), SWAYSOCK and DISPLAY
 #   wayland.sh stop STATE_DIR         ends the session: every process it started is gone
@@ -15,6 +20,7 @@
 set -u
 cmd=${1:-}
 state=${2:-}
+keyboard=${3:+$(realpath "$3")}
 [ -n "$cmd" ] && [ -n "$state" ] || {
   echo "usage: wayland.sh start|run|stop STATE_DIR [CMD...]" >&2
   exit 2
@@ -75,6 +81,7 @@ xwayland enable
 output HEADLESS-1 resolution 1280x720
 bar {
 }
+$( [ -n "$keyboard" ] && echo "exec $keyboard" )
 # Xwayland lets in local clients of any user (the tests run as root): none but the session's
 # own can reach it, in its namespaces. Then the environment the session's clients see: the
 # display, IPC and D-Bus addresses, which tells the session is ready.
@@ -97,13 +104,18 @@ EOF
     dbus-run-session -- sh -c 'echo $$ > '"$runtime"'/sway.pid; exec sway -c '"$runtime"'/config/sway'
 }
 
+# Whether the seat of the sway answering on socket $1 has a keyboard.
+has_keyboard() {
+  enter env SWAYSOCK="$1" swaymsg -r -t get_inputs | grep -q '"type": "keyboard"'
+}
+
 start_once() {
   mkdir -p "$state"
   local ns=(--pid --fork --kill-child --mount-proc --mount --propagation private --net)
   [ "$(id -u)" -eq 0 ] || ns=(--map-root-user "${ns[@]}")
   # The session function runs in a fresh bash inside the namespaces.
   unshare "${ns[@]}" bash -c "$(declare -f session); runtime=$runtime outer_uid=$(id -u) \
-    outer_gid=$(id -g); session" \
+    outer_gid=$(id -g) keyboard=$(printf %q "$keyboard"); session" \
     >"$state/sway.log" 2>&1 &
   echo $! > "$state/holder"
   if ! wait_for 20 enter test -s "$runtime/session.env"; then
@@ -121,6 +133,9 @@ start_once() {
   } > "$state/env"
   if ! wait_for 10 enter env SWAYSOCK="$sock" swaymsg -t get_version; then
     echo "sway does not answer"; cat "$state/sway.log"; return 1
+  fi
+  if [ -n "$keyboard" ] && ! wait_for 10 has_keyboard "$sock"; then
+    echo "the virtual keyboard did not come"; cat "$state/sway.log"; return 1
   fi
   echo "sway ready: $runtime/$wayland"
 }

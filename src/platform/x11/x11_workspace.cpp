@@ -1,11 +1,11 @@
 #include "platform/x11/x11_workspace.h"
 
+#include "platform/desktop_settings.h"
+
 #include <unistd.h>
 #include <xcb/res.h>
 #include <QCoreApplication>
-#include <QProcess>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -136,19 +136,7 @@ bool X11Workspace::bringToFront(const RunningApplication& app) {
 }
 
 bool X11Workspace::openSettingsAddress(const QString& address) {
-    if (!address.contains(QLatin1String("Accessibility"), Qt::CaseInsensitive)) return false;
-    struct Tool {
-        const char* program;
-        const char* argument;
-    };
-    constexpr Tool kTools[] = {{"gnome-control-center", "universal-access"},
-                               {"systemsettings", "kcm_access"},
-                               {"systemsettings5", "kcm_access"}};
-    for (const Tool& tool : kTools) {
-        const QString path = QStandardPaths::findExecutable(QLatin1String(tool.program));
-        if (!path.isEmpty()) return QProcess::startDetached(path, {QLatin1String(tool.argument)});
-    }
-    return false;
+    return openDesktopSettings(address);
 }
 
 void X11Workspace::setActivationHandler(std::function<void()> handler) {
