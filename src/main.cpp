@@ -28,6 +28,7 @@
 #include "platform/x11/x11_workspace.h"
 #include "platform/xdg_paths.h"
 #include "store/image.h"
+#include "store/modules.h"
 
 namespace {
 
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
         alarm(fast ? 5 : 2);
         return runRecognitionWorker(fast);
     }
+
+    // Before an upgrade can replace them.
+    openModules();
 
     SystemClock clock;
     const double launchUptime = clock.uptimeSeconds();

@@ -11,5 +11,3 @@
 // `enoughUnits` units. False when no model loads or recognition fails.
 extern "C" bool tarnelTextLines(const QImage& grey, bool fast, qsizetype enoughUnits,
                                 QStringList* lines);
-
-inline constexpr char kTextModuleFile[] = "libtarnel-text.so";

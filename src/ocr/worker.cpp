@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-
 #include "capture/privacy.h"
 #include "ocr/text_module.h"
 #include "store/image.h"
@@ -108,6 +107,9 @@ int runRecognitionWorker(bool fast) {
         char* const arguments[] = {self, mode, nullptr};
         execv(self, arguments);
     }
+    // The module files of the program that started this worker: after an upgrade, the files
+    // that fit this executable (which is that program's own), whatever sits at their paths.
+    inheritModules();
 
     const std::optional<QByteArray> input = readInput(kMaxRecognitionInput);
     if (!input || input->isEmpty() || input->size() > kMaxRecognitionInput) return 1;

@@ -15,6 +15,7 @@
 
 #include "ocr/recognizer.h"
 #include "ocr/worker.h"
+#include "store/modules.h"
 
 extern char** environ;
 
@@ -46,20 +47,31 @@ bool makePipe(Descriptor& readEnd, Descriptor& writeEnd) {
     return true;
 }
 
-// The parent's environment with the one-thread variable set.
-std::vector<std::string> workerEnvironment() {
-    const std::string prefix = std::string(kOneThreadVariable) + '=';
+// Whether `entry` sets the variable that `setting` ("NAME=value") sets.
+bool setsSameVariable(const char* entry, const std::string& setting) {
+    const size_t name = setting.find('=') + 1;
+    return std::strncmp(entry, setting.c_str(), name) == 0;
+}
+
+// The parent's environment with the one-thread variable and the inherited modules set.
+std::vector<std::string> workerEnvironment(const ModuleInheritance& modules) {
+    const std::string oneThread = std::string(kOneThreadVariable) + '=' + kOneThreadValue;
     std::vector<std::string> entries;
     for (char** entry = environ; entry && *entry; ++entry) {
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) entries.emplace_back(*entry);
+        if (!setsSameVariable(*entry, oneThread) &&
+            !setsSameVariable(*entry, modules.environmentEntry))
+            entries.emplace_back(*entry);
     }
-    entries.push_back(prefix + kOneThreadValue);
+    entries.push_back(oneThread);
+    entries.push_back(modules.environmentEntry);
     return entries;
 }
 
-// Starts the worker with its standard input and output on the given pipe ends and standard
-// error on the null device; -1 when it cannot be started.
+// Starts the worker with its standard input and output on the given pipe ends, standard
+// error on the null device and this process's module files open under the same numbers;
+// -1 when it cannot be started.
 pid_t spawnWorker(const QByteArray& path, bool fast, int input, int output) {
+    const ModuleInheritance modules = moduleInheritance();
     posix_spawn_file_actions_t files;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&files);
@@ -67,6 +79,8 @@ pid_t spawnWorker(const QByteArray& path, bool fast, int input, int output) {
     posix_spawn_file_actions_adddup2(&files, input, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&files, output, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A descriptor duplicated onto itself loses its close-on-exec flag in the child only.
+    for (const int fd : modules.descriptors) posix_spawn_file_actions_adddup2(&files, fd, fd);
     // The worker relies on the default action of its alarm, and starts with no signal blocked
     // whatever this thread blocks.
     sigset_t none;
@@ -79,7 +93,7 @@ pid_t spawnWorker(const QByteArray& path, bool fast, int input, int output) {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> environment = workerEnvironment();
+    std::vector<std::string> environment = workerEnvironment(modules);
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -13,5 +13,3 @@ struct ImageModule {
 };
 
 extern "C" const ImageModule* tarnelImageModule();
-
-inline constexpr char kImageModuleFile[] = "libtarnel-image.so";

@@ -48,6 +48,18 @@ TEST_F(WorkerProcessTest, HandsThePictureOverAndReadsTheWords) {
     EXPECT_TRUE(noChildren());
 }
 
+TEST_F(WorkerProcessTest, TheWorkerInheritsTheModuleFilesOpenedAtLaunch) {
+    // Whatever an upgrade puts at the modules' paths later, the worker loads these files.
+    WorkerProcess worker(script(QStringLiteral("module-worker"),
+                                "cat >/dev/null\n"
+                                "for fd in $(echo \"$TARNEL_MODULE_FILES\" | tr , ' '); do\n"
+                                "  printf '%s ' \"$(readlink /proc/$$/fd/$fd)\"\n"
+                                "done"));
+    const QString folder = QStringLiteral(TARNEL_MODULE_BUILD_DIR "/");
+    EXPECT_EQ(worker.recognize(picture, false), folder + QStringLiteral("libtarnel-image.so ") +
+                                                    folder + QStringLiteral("libtarnel-text.so "));
+}
+
 TEST_F(WorkerProcessTest, EmptyOutputIsAnEmptyTextNotAFailure) {
     WorkerProcess worker(script(QStringLiteral("quiet-worker"), "cat >/dev/null"));
     const std::optional<QString> text = worker.recognize(picture, false);
