@@ -16,6 +16,8 @@ TARNEL_PACKAGES=(
   # the live benchmark's probe (XTest, XDamage)
   libx11-dev libxtst-dev libxdamage-dev
   libatspi2.0-dev at-spi2-core dbus
+  # the settings store where the accessibility bus keeps its switch, on the tests' own buses
+  dconf-service
   libgtest-dev libgmock-dev libbenchmark-dev
   # runtime look
   fonts-material-design-icons-iconfont fonts-noto-core qt6-image-formats-plugins

@@ -6,6 +6,8 @@
 set -u
 cmd=$1
 state=$2
+# The display's programs reach no bus of the user's own session (each test brings its own).
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 
 stop() {
   if [ -f "$state/pids" ]; then

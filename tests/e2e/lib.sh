@@ -54,14 +54,11 @@ tray_icon() {
   return 1
 }
 
-# session_buses: a session bus of the test's own, and its accessibility bus, started before
-# Tarnel. The bus launcher writes the accessibility bus's address on the X root window, where
-# the toolkit looks first, replacing one an earlier session left; the address is kept in
-# a11y_address for the checker. False, with the reason reported, when either does not come up.
-session_buses() {
-  eval "$(dbus-launch --sh-syntax)" || { fail "no session bus"; return 1; }
-  pids+=("$DBUS_SESSION_BUS_PID")
-  export DBUS_SESSION_BUS_ADDRESS
+# accessibility_bus: the accessibility bus of the test's session bus (session-bus.sh gives every
+# test one), started before Tarnel. The bus launcher writes the accessibility bus's address on
+# the X root window, where the toolkit looks first; the address is kept in a11y_address for the
+# checker. False, with the reason reported, when it does not come up.
+accessibility_bus() {
   a11y_bus() { dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
     org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' '; }
   wait_for 20 a11y_bus || { fail "no accessibility bus"; return 1; }

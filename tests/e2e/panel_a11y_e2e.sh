@@ -12,7 +12,7 @@ source "$(dirname "$0")/lib.sh" panel-a11y
 tree="$(dirname "$0")/atspi_tree.py"
 folder="$XDG_DATA_HOME/TarnelNative"
 
-session_buses || exit 1
+accessibility_bus || exit 1
 
 mkdir -p "$folder" && chmod 700 "$folder"
 "$panel_fill" "$folder/memory.sqlite" "Lịch họp thứ Hai" "Ghi chú mua sắm" "https://example.vn/bang-gia" ||

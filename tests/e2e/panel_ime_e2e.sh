@@ -12,7 +12,7 @@ panel_fill=$2
 source "$(dirname "$0")/lib.sh" panel-ime
 folder="$XDG_DATA_HOME/TarnelNative"
 
-session_buses || exit 1
+accessibility_bus || exit 1
 # The daemon writes its address under XDG_CONFIG_HOME, where the toolkit's IBus plugin reads it.
 ibus-daemon --panel=disable --xim >"$work/ibus.log" 2>&1 &
 pids+=($!)

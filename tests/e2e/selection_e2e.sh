@@ -9,10 +9,6 @@
 # - a focused password field blocks the copy and the paste.
 #   selection_e2e.sh GRAB_CLIENT SELECTION_EDITOR
 set -u
-if [ -z "${TARNEL_SELECTION_BUS:-}" ]; then
-  export TARNEL_SELECTION_BUS=1
-  exec dbus-run-session -- "$0" "$@" 2>/dev/null
-fi
 grab_client=$1
 editor=$2
 : "${TARNEL_BINARY:?}" "${XDG_DATA_HOME:?}" "${XDG_RUNTIME_DIR:?}" "${XDG_CONFIG_HOME:?}"
@@ -35,6 +31,7 @@ focus_text() {
 # The highlighted text, as every X application publishes it (the PRIMARY selection).
 highlighted() { [ "$(timeout 2 xclip -o -selection primary 2>/dev/null)" = "$1" ]; }
 
+accessibility_bus || exit 1
 # Accessibility on, as the desktop's settings would leave it.
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
   org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
