@@ -88,13 +88,14 @@ status=$?
 [ ! -s "$work/second.log" ] && pass "second copy is silent" || fail "second copy wrote output"
 kill -0 "$tarnel" 2>/dev/null && pass "first copy still runs" || fail "first copy ended"
 
-# A mode needs its flag as the only argument; anything else starts the normal mode, which
-# here is a second copy: silent, status 0, no worker and no benchmark line.
-for args in "--bench extra" "--ocr extra" "--fast --ocr" "--help"; do
-  timeout 10 "$TARNEL_BINARY" $args </dev/null >"$work/args.log" 2>&1
+# A mode needs its flag as the only argument; anything else is refused with one line and
+# status 2: no worker, no benchmark line, no second copy.
+for args in "--bench extra" "--ocr extra" "--fast --ocr"; do
+  timeout 10 "$TARNEL_BINARY" $args </dev/null >"$work/args.log" 2>"$work/args.err"
   status=$?
-  [ $status -eq 0 ] && [ ! -s "$work/args.log" ] && pass "'$args' starts the normal mode" ||
-    fail "'$args': status $status, output '$(head -c 200 "$work/args.log")'"
+  [ $status -eq 2 ] && [ ! -s "$work/args.log" ] && [ "$(wc -l <"$work/args.err")" -eq 1 ] &&
+    pass "'$args' is refused" ||
+    fail "'$args': status $status, output '$(head -c 200 "$work/args.log" "$work/args.err")'"
 done
 
 # ---------------------------------------------------------------------------------------

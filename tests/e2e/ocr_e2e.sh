@@ -30,11 +30,12 @@ tarnel_pid=$!
 pids+=($tarnel_pid)
 wait_for 20 test -s "$db" || { fail "no database after launch"; cat "$work/tarnel.log"; exit 1; }
 
-# With Tarnel running, the normal mode is a silent second copy: a worker would print words.
+# Only the exact flags start a worker: anything else is refused, where a worker would print
+# words.
 for args in "--OCR" "--Fast" "--ocr --fast" "--ocr extra"; do
   timeout 20 "$TARNEL_BINARY" $args <"$work/shot.png" >"$work/args.out" 2>/dev/null
   status=$?
-  [ $status -eq 0 ] && [ ! -s "$work/args.out" ] && pass "'$args' starts the normal mode" ||
+  [ $status -eq 2 ] && [ ! -s "$work/args.out" ] && pass "'$args' is refused" ||
     fail "'$args': status $status, output '$(head -c 200 "$work/args.out")'"
 done
 
