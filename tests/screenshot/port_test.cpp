@@ -118,6 +118,19 @@ TEST_F(ShotTest, ContentOtherThanOnePrivatePngFreeItemIsNotSaved) {
     }
 }
 
+// The companion's word is not taken for the format: the picture is kept as what its bytes are.
+TEST_F(ShotTest, APictureIsKeptInTheFormatItsBytesAreIn) {
+    const QByteArray jpeg = encodedImage(16, 12, Encoding::Jpeg);
+    ASSERT_TRUE(send(capture({{{kPng, jpeg}}})));
+    const QList<ItemRow> saved = tarnel.store->find(QString(), kAllItems);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(saved[0].title.startsWith(QStringLiteral("Ảnh JPEG · ")))
+        << saved[0].title.toStdString();
+    QString format;
+    EXPECT_EQ(tarnel.store->load(saved[0].id, false, &format), jpeg);
+    EXPECT_EQ(format, QString::fromLatin1(kJpeg));
+}
+
 TEST_F(ShotTest, ASavedCaptureMovesLastChangeForwardOnlyAndDropsALiveRowNoNewerThanIt) {
     struct Case {
         const char* name;
