@@ -55,6 +55,7 @@ class InertPasteboard : public Pasteboard {
     bool clearAndWrite(const PasteboardItem&) override { return false; }
     bool clearAndWriteFileURLs(const QList<QUrl>&) override { return false; }
     bool ownsIt() override { return false; }
+    qint64 ownerProcess() override { return -1; }
 };
 
 class InertPasteboards : public Pasteboards {

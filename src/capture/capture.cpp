@@ -87,14 +87,19 @@ std::optional<QString> readImage(Pasteboard& pasteboard, const QStringList& offe
     if (error == PasteboardError::TooLarge) return QStringLiteral("Ảnh lớn hơn 16 MB");
     if (!data || data->isEmpty()) return QStringLiteral("Ứng dụng nguồn chưa trả ảnh");
     if (data->size() > kMaxCaptureImageBytes) return QStringLiteral("Ảnh lớn hơn 16 MB");
+    // The owner's word is not taken for the format: a JPEG offered as PNG is kept, and
+    // served again, as the JPEG it is, and bytes in no format the history keeps are refused.
+    const QString unsupported = QStringLiteral("Định dạng ảnh chưa hỗ trợ");
+    const std::optional<QString> actual = imageTypeOfData(*data);
+    if (!actual) return unsupported;
     const auto& types = imageTypes();
-    const auto position = std::find(types.begin(), types.end(), type);
-    if (position == types.end()) return QStringLiteral("Định dạng ảnh chưa hỗ trợ");
+    const auto position = std::find(types.begin(), types.end(), *actual);
+    if (position == types.end()) return unsupported;
     item.title =
         imageTitle(QLatin1String(imageFormatNames[position - types.begin()]), data->size());
     item.data = *data;
     item.kind = kImageItem;
-    item.format = type;
+    item.format = *actual;
     return std::nullopt;
 }
 

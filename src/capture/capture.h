@@ -39,9 +39,10 @@ bool offersFileList(Pasteboard& pasteboard);
 // Saves the pasteboard's content in `store`. `source` names the application
 // it came from (the platform's name, "Linux", when null or empty); `expected`
 // is the change count the caller saw; with `imagesOnly` anything but an image
-// is refused. std::nullopt when the item was saved (or renewed, when the store
-// already held the same bytes); otherwise the Vietnamese message to show, and
-// nothing is written.
+// is refused. An image is titled and stored under the format its bytes are
+// written in (imageTypeOfData), whichever image type its owner offered them as. std::nullopt when
+// the item was saved (or renewed, when the store already held the same bytes); otherwise the
+// Vietnamese message to show, and nothing is written.
 std::optional<QString> capturePasteboard(Memory& store, Pasteboard& pasteboard,
                                          const QString& source, qint64 expected, bool imagesOnly);
 

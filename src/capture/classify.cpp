@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -76,6 +77,47 @@ QString byteCountText(qint64 bytes) {
     }
     return QLocale(QLocale::Vietnamese)
         .formattedDataSize(bytes, sizePrecision(bytes), QLocale::DataSizeSIFormat);
+}
+
+namespace {
+
+// The brand at `offset` of an ISO media file's "ftyp" box.
+QByteArray brandAt(const QByteArray& bytes, qsizetype offset) {
+    return bytes.mid(offset, 4);
+}
+
+// The HEIF brands the decoder reads: the file's major brand must be one of these.
+std::optional<QString> heifType(const QByteArray& bytes) {
+    if (bytes.size() < 16 || brandAt(bytes, 4) != "ftyp") return std::nullopt;
+    const QByteArray major = brandAt(bytes, 8);
+    for (const char* brand : {"heic", "heix", "hevc", "heim", "heis", "hevm", "hevs"})
+        if (major == brand) return QString::fromLatin1(kHeic);
+    if (major == "avif") return QString::fromLatin1(kAvif);
+    if (major != "mif1" && major != "msf1") return std::nullopt;
+    // A generic HEIF brand: the compatible brands after the minor version say which codec.
+    const qsizetype box = qsizetype(qFromBigEndian<quint32>(bytes.constData()));
+    const qsizetype end = std::min(bytes.size(), box);
+    for (qsizetype at = 16; at + 4 <= end; at += 4) {
+        if (brandAt(bytes, at) == "avif") return QString::fromLatin1(kAvif);
+    }
+    return QString::fromLatin1(kHeic);
+}
+
+}  // namespace
+
+std::optional<QString> imageTypeOfData(const QByteArray& bytes) {
+    const auto starts = [&bytes](QByteArrayView signature) { return bytes.startsWith(signature); };
+    if (starts(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
+        return QString::fromLatin1(NSPasteboardTypePNG);
+    if (starts("\xFF\xD8\xFF")) return QString::fromLatin1(kJpeg);
+    // Classic and big TIFF, in either byte order.
+    for (QByteArrayView tiff : {QByteArrayView("II*\0", 4), QByteArrayView("MM\0*", 4),
+                                QByteArrayView("II+\0", 4), QByteArrayView("MM\0+", 4)}) {
+        if (starts(tiff)) return QString::fromLatin1(NSPasteboardTypeTIFF);
+    }
+    if (starts("RIFF") && brandAt(bytes, 8) == "WEBP") return QString::fromLatin1(kWebP);
+    if (starts("GIF87a") || starts("GIF89a")) return QString::fromLatin1(kGif);
+    return heifType(bytes);
 }
 
 QString imageTitle(const QString& formatName, qint64 bytes) {

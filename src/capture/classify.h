@@ -46,6 +46,14 @@ int textKind(const QString& trimmed);
 // "245 kB", "1,2 MB", "2,35 GB".
 QString byteCountText(qint64 bytes);
 
+// The image type the bytes are written in, told from their signature the way the picture
+// decoder picks its loader: NSPasteboardTypePNG, "public.jpeg", NSPasteboardTypeTIFF,
+// "org.webmproject.webp", "com.compuserve.gif", "public.heic" or "public.avif" (an ISO media
+// file by its brands: AVIF when it names itself AVIF, HEIC for the other HEIF brands the
+// decoder reads). std::nullopt for bytes in none of these formats, whatever their owner
+// called them.
+std::optional<QString> imageTypeOfData(const QByteArray& bytes);
+
 // "Ảnh PNG · 245 kB": the image format's display name and its byte count.
 QString imageTitle(const QString& formatName, qint64 bytes);
 

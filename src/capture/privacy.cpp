@@ -43,10 +43,22 @@ const QString& sensitiveSource() {
         // 3. Credential assignments, in English and Vietnamese.
         "|\\b(?:api[_ -]?key|password|access[_ -]?token|secret|authorization"
         "|m(?:ật|at)[_ -]?kh(?:ẩu|au))['\"]?\\s*[:=]"
+        // A Vietnamese password named more closely ("mật khẩu wifi:", "mật khẩu của bạn
+        // là ..."): up to four words within the sentence, then ":", "=" or "là". After "là",
+        // an ordinary sentence goes on with a word ("mật khẩu là một chuỗi ký tự"), so only
+        // a value of four or more characters holding a digit, a symbol or a capital inside
+        // a word counts.
+        "|\\bm(?:ật|at)[_ -]?kh(?:ẩu|au)(?:[ \\t]++[^\\s.,;!?:=]++){0,4}"
+        "(?:[ \\t]*+['\"]?[ \\t]*+[:=]"
+        "|[ \\t]++là[ \\t]++(?=\\S{4})(?=\\S*?(?:\\d|[!@#$%^&*_+=~/\\\\-]|(?-i:\\p{Ll}\\p{Lu}))))"
         // 4. Bearer credentials.
         "|\\bbearer\\s+\\S{8,}"
-        // 5. One-time codes, in English and Vietnamese.
-        "|\\b(?:otp|verification code|mã xác minh|mã xác thực)\\D{0,16}\\d{4,8}"
+        // 5. One-time codes, in English and Vietnamese (the names banks and services give
+        // them, with or without the diacritics their text messages often drop). Up to 24
+        // other characters may come first, enough for "Mã OTP của Quý khách là 123456";
+        // the digits may come in groups ("482 913").
+        "|\\b(?:otp|verification code|m[ãa] (?:x[áa]c (?:minh|th[ựu]c|nh[ậa]n)|b[ảa]o m[ậa]t"
+        "|k[íi]ch ho[ạa]t|[đd][ăa]ng nh[ậa]p))\\D{0,24}\\d(?:[ -]?\\d){3,7}"
         // 6. A bare code.
         "|^\\s*\\d{4,8}\\s*$"
         // 7. A user name and password in an address.
@@ -102,8 +114,10 @@ QString composedForm(const QString& text) {
                          ((i - start >= kPiece && startsPiece(text, i)) || marks > kMaxMarks ||
                           i - start >= 4 * kPiece);
         if (cut) {
-            out += QStringView(text).mid(start, i - start).toString().normalized(
-                QString::NormalizationForm_C);
+            out += QStringView(text)
+                       .mid(start, i - start)
+                       .toString()
+                       .normalized(QString::NormalizationForm_C);
             start = i;
             if (marks > kMaxMarks) marks = 1;
         }

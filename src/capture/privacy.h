@@ -81,9 +81,11 @@ bool hasPrivateContent(Pasteboard& pasteboard);
 bool isSecureRole(const QString& role);
 
 // True when the text looks like a private key, a service token, a credential
-// assignment (English or Vietnamese keyword), a bearer credential, a one-time
-// code, a bare 4-to-8-digit code, a card number (13 to 19 digits that pass the
-// Luhn check), or an address carrying a password. The text is judged with its
+// assignment (English or Vietnamese keyword; in Vietnamese also a password
+// named in up to four more words before ":", "=" or "là" and a value), a bearer
+// credential, a one-time code (English or Vietnamese name, digits possibly in
+// groups), a bare 4-to-8-digit code, a card number (13 to 19 digits that pass
+// the Luhn check), or an address carrying a password. The text is judged with its
 // unpaired surrogates replaced and in composed form (NFC), so neither hides a
 // match. The pattern is compiled once, on first use, and kept for the life of
 // the process.

@@ -37,6 +37,10 @@ bool writeItem(Pasteboard& board, int kind, const QByteArray& bytes, const QStri
         (void)QString(decoder.decode(bytes));
         if (decoder.hasError()) return false;
     }
+    // A picture saved before its format was told from its bytes may carry the type its owner
+    // claimed; it is offered as what it is.
+    if (kind == kImageItem)
+        return board.clearAndWrite({{imageTypeOfData(bytes).value_or(format), bytes}});
     return board.clearAndWrite({{format, bytes}});
 }
 
@@ -190,7 +194,8 @@ void Tarnel::pasteWhenInFront(const RunningApplication& app,
                               double deadline, const std::function<void()>& fallback) {
     // The window comes back when the window manager has done its part; the paste waits for
     // that, within a deadline.
-    if (!isInFront(sys.workspace.frontmostApplication(), app) && !sys.workspace.isTerminated(app.processIdentifier) &&
+    if (!isInFront(sys.workspace.frontmostApplication(), app) &&
+        !sys.workspace.isTerminated(app.processIdentifier) &&
         sys.clock.uptimeSeconds() < deadline) {
         sys.timers.runOnMain(kActivationStepMs, [this, app, element, change, deadline, fallback] {
             pasteWhenInFront(app, element, change, deadline, fallback);

@@ -50,6 +50,7 @@ class DirectoryPasteboard : public Pasteboard {
     bool clearAndWrite(const PasteboardItem& item) override;
     bool clearAndWriteFileURLs(const QList<QUrl>& urls) override;
     bool ownsIt() override;
+    qint64 ownerProcess() override { return -1; }
 
     // Replaces the content with several items at once. False when any item is empty or has a
     // type that cannot be a file name, or on a file-system error; the old content then stays.

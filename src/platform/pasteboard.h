@@ -68,6 +68,11 @@ class Pasteboard {
 
     // True while the content on the pasteboard is the one this process wrote last.
     virtual bool ownsIt() = 0;
+
+    // The process that holds the current content, as the display server tells it (never as
+    // the owner describes itself); -1 when it cannot be told, or for a named pasteboard,
+    // which no process holds.
+    virtual qint64 ownerProcess() = 0;
 };
 
 // Opens pasteboards. Main thread only.

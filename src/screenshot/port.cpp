@@ -67,7 +67,9 @@ void Tarnel::receiveShot(const QUuid& uuid, qint64 change) {
     if (!ready()) {
         message = QStringLiteral("Không mở được bộ nhớ");
     } else {
-        message = captureNow(*store, *board, QLatin1String(kShotSource));
+        // The link takes pictures only, whatever else the hand-over holds.
+        message = capturePasteboard(*store, *board, QLatin1String(kShotSource),
+                                    board->changeCount(), true);
     }
     if (!message) {
         savedShots.append(capture);
@@ -82,7 +84,8 @@ void Tarnel::receiveShot(const QUuid& uuid, qint64 change) {
         }
         if (panelVisible()) {
             // The new capture becomes the selected first row unless the user is elsewhere.
-            if (!viewer.gallery && search && search->text().isEmpty() && table && table->selectedRow() < 1)
+            if (!viewer.gallery && search && search->text().isEmpty() && table &&
+                table->selectedRow() < 1)
                 table->deselectAll();
             reload();
         }

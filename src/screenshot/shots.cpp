@@ -1,8 +1,15 @@
 #include "screenshot/shots.h"
 
+#include "capture/classify.h"
 #include "capture/privacy.h"
 #include "platform/pasteboard.h"
 #include "platform/pasteboard_types.h"
+
+namespace {
+
+constexpr char kGnomeCopiedFiles[] = "x-special/gnome-copied-files";
+
+}  // namespace
 
 std::optional<QUuid> parseShotMessage(const QByteArray& data) {
     if (data.size() != kShotMessageBytes) return std::nullopt;
@@ -32,7 +39,10 @@ bool isAcceptedShot(Pasteboard& pasteboard) {
     const QList<QStringList> items = pasteboard.items();
     if (items.size() != 1) return false;
     const QStringList& types = items.first();
-    return types.contains(QLatin1String(NSPasteboardTypePNG)) &&
-           !types.contains(QLatin1String(NSPasteboardTypeFileURL)) &&
-           !hasPrivateContent(pasteboard);
+    // A list of files in any of its forms: the design's file URL, or the desktop's lists of
+    // addresses, which a named pasteboard keeps under their own names.
+    for (const char* files : {NSPasteboardTypeFileURL, kUriList, kGnomeCopiedFiles}) {
+        if (types.contains(QLatin1String(files))) return false;
+    }
+    return types.contains(QLatin1String(NSPasteboardTypePNG)) && !hasPrivateContent(pasteboard);
 }

@@ -37,6 +37,7 @@ QString shotPasteboardName(const QUuid& uuid);
 // ("skipPictavor") or the companion is an excluded application.
 std::optional<QString> shotPortName(bool skipPictavor, bool companionExcluded);
 
-// True for the content a hand-over may carry: exactly one item, offering PNG, no file URL,
-// and no privacy marker. Reads type lists only.
+// True for the content a hand-over may carry: exactly one item, offering PNG, no list of
+// files (no file URL, text/uri-list or x-special/gnome-copied-files), and no privacy marker.
+// Reads type lists only.
 bool isAcceptedShot(Pasteboard& pasteboard);

@@ -126,11 +126,14 @@ void Tarnel::checkChromeBoard(Pasteboard& board, const QString& bundle, qint64 p
         return;
     }
 
-    // The change the watch waited for has come; whatever it is, the watch is over.
+    // The change the watch waited for has come; whatever it is, the watch is over. Only a
+    // picture the browser's own process put there is its: any program may write the clipboard
+    // while the browser's menu is open, and name itself as the browser.
     endChromeMenu();
     if (change == lastChange || !availableImageType(board) ||
         types.contains(QString::fromLatin1(NSPasteboardTypeFileURL)) || hasPrivateContent(board) ||
-        board.changeCount() != change || writtenByOther(board, types, bundle))
+        board.ownerProcess() != pid || board.changeCount() != change ||
+        writtenByOther(board, types, bundle))
         return;
     saveCopied(board, browserSourceName(bundle), change, true, false);
 }

@@ -2,7 +2,8 @@
 // Browsers get rules of their own: their context menu copies a picture without any keystroke,
 // so neither the save shortcut nor the Ctrl+C observer sees it. While a browser with picture
 // capture is in front, a context click (right click, or a left click with Super) starts a short
-// watch of the clipboard that saves the first new picture, with the browser's name as source.
+// watch of the clipboard that saves the first new picture, when the browser's own process
+// holds it, with the browser's name as source.
 //
 // Every rule applies to each browser identifier separately: Google Chrome's four channels
 // under the identifiers the workspace gives them, and Debian's Chromium under its own.

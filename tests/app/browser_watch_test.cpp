@@ -58,12 +58,15 @@ class BrowserWatchTest : public ::testing::Test {
     FakePasteboard& board() { return fake.pasteboards.fakeGeneral(); }
     // The browser's focused element: a password field, or a plain text field.
     void focusPassword(bool password) {
-        const FakeNode field = FakeAccessibility::node(
-            password ? QStringLiteral("AXPasswordText") : QStringLiteral("AXTextField"));
+        const FakeNode field = FakeAccessibility::node(password ? QStringLiteral("AXPasswordText")
+                                                                : QStringLiteral("AXTextField"));
         fake.accessibility.addApplication(kChrome.processIdentifier,
                                           FakeAccessibility::application({}, field));
     }
-    void copyPicture() { board().setItem({{kPng, pngBytes()}}); }
+    // A picture put on the clipboard by a process, the browser's by default.
+    void copyPicture(qint64 owner = kChrome.processIdentifier) {
+        board().setItem({{kPng, pngBytes()}}, owner);
+    }
 
     // The source of every saved item.
     QStringList saved() {
@@ -97,7 +100,7 @@ TEST_F(BrowserWatchTest, APictureFromTheContextMenuIsSavedUnderTheBrowsersName) 
 
         fake.timers.advance(1000);  // the menu is open, nothing copied yet
         EXPECT_TRUE(watching());
-        copyPicture();
+        copyPicture(c.browser.processIdentifier);
         fake.timers.advance(120);
         EXPECT_FALSE(watching());
         EXPECT_EQ(saved(), QStringList{c.source});
@@ -208,26 +211,36 @@ TEST_F(BrowserWatchTest, TheChecksEndTheWatchInTheirOrder) {
 TEST_F(BrowserWatchTest, ContentThatIsNotThisBrowsersPictureIsLeftAlone) {
     const QByteArray png = pngBytes();
     const QString files = QString::fromLatin1(NSPasteboardTypeFileURL);
+    const qint64 chrome = kChrome.processIdentifier;
     struct Case {
         const char* name;
         PasteboardItem item;
+        qint64 owner;     // the process holding the clipboard
         QString message;  // the tray's word, empty when silent
     };
     const Case cases[] = {
-        {"a file list beside a picture", {{files, "file:///tmp/a.png\n"}, {kPng, png}}, ""},
-        {"a private marker", {{kPng, png}, {"x-kde-passwordManagerHint", "secret"}}, ""},
+        {"a file list beside a picture", {{files, "file:///tmp/a.png\n"}, {kPng, png}}, chrome, ""},
+        {"a private marker", {{kPng, png}, {"x-kde-passwordManagerHint", "secret"}}, chrome, ""},
         {"written by another application",
          {{kPng, png}, {"org.nspasteboard.source", "org.example.editor"}},
+         chrome,
          ""},
+        {"planted by another process", {{kPng, png}}, kEditor.processIdentifier, ""},
+        {"planted under the browser's name",
+         {{kPng, png}, {"org.nspasteboard.source", "com.google.Chrome"}},
+         kEditor.processIdentifier,
+         ""},
+        {"held by a process the display cannot tell", {{kPng, png}}, -1, ""},
         {"a picture over 16 MiB",
          {{kPng, png + QByteArray(16 * 1024 * 1024, '\0')}},
+         chrome,
          "Ảnh lớn hơn 16 MB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake.statusItem.toolTip_.clear();
         ASSERT_TRUE(fake.mouseObserver.inject(kRightClick));
-        board().setItem(c.item);
+        board().setItem(c.item, c.owner);
         fake.timers.advance(120);
         EXPECT_FALSE(watching());
         EXPECT_TRUE(saved().isEmpty());
@@ -237,7 +250,7 @@ TEST_F(BrowserWatchTest, ContentThatIsNotThisBrowsersPictureIsLeftAlone) {
 
     // The browser naming itself as the writer is fine.
     ASSERT_TRUE(fake.mouseObserver.inject(kRightClick));
-    board().setItem({{kPng, png}, {"org.nspasteboard.source", "com.google.Chrome"}});
+    board().setItem({{kPng, png}, {"org.nspasteboard.source", "com.google.Chrome"}}, chrome);
     fake.timers.advance(120);
     EXPECT_EQ(saved(), QStringList{"Google Chrome"});
 }

@@ -9,6 +9,7 @@
 
 #include "app/login_item.h"
 #include "fake/fake_platform.h"
+#include "glib_entry.h"
 
 namespace {
 
@@ -55,24 +56,87 @@ TEST_F(LoginItemTest, TheItemWritesTheEntryAndRemovesItAgain) {
 
 TEST_F(LoginItemTest, AnEntryTheDesktopDisabledIsOffAndTurningItOnRewritesIt) {
     struct Case {
-        const char* entry;
+        const char* entry;  // %1: this program
         bool on;
     };
     const Case cases[] = {
-        {"[Desktop Entry]\nExec=tarnel\n", true},
-        {"[Desktop Entry]\nExec=tarnel\nHidden=true\n", false},
-        {"[Desktop Entry]\nExec=tarnel\nHidden = true\n", false},
-        {"[Desktop Entry]\nExec=tarnel\nHidden=false\n", true},
-        {"[Desktop Entry]\nExec=tarnel\nX-GNOME-Autostart-enabled=false\n", false},
-        {"[Desktop Entry]\nExec=tarnel\n[Desktop Action x]\nHidden=true\n", true},
+        {"[Desktop Entry]\nExec=%1\n", true},
+        {"[Desktop Entry]\nExec=%1\nHidden=true\n", false},
+        {"[Desktop Entry]\nExec=%1\nHidden = true\n", false},
+        {"[Desktop Entry]\nExec=%1\nHidden=false\n", true},
+        {"[Desktop Entry]\nExec=%1\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nExec=%1\n[Desktop Action x]\nHidden=true\n", true},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(write(entry(), c.entry));
+        const QString text =
+            QString::fromUtf8(c.entry).arg(QCoreApplication::applicationFilePath());
+        ASSERT_TRUE(write(entry(), text.toUtf8()));
         EXPECT_EQ(tarnel.startsAtLogin(), c.on) << c.entry;
         tarnel.toggleLogin();
         EXPECT_EQ(tarnel.startsAtLogin(), !c.on) << c.entry;
         EXPECT_EQ(QFileInfo::exists(entry()), !c.on) << c.entry;
     }
+}
+
+// The check mark says on only when the entry would start this very program: not a copy that
+// is gone, not another copy, not an entry the session skips. Turning it on then writes an
+// entry for this program.
+TEST_F(LoginItemTest, TheMarkIsOnOnlyWhenTheEntryStartsThisProgram) {
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString other = fake.root.filePath("build/tarnel");
+    const QString link = fake.root.filePath("bin/tarnel");
+    ASSERT_TRUE(QDir().mkpath(fake.root.filePath("build")) &&
+                QDir().mkpath(fake.root.filePath("bin")));
+    ASSERT_TRUE(QFile::copy(self, other));
+    ASSERT_TRUE(QFile::link(self, link));
+    const QString quotedDir = fake.root.filePath("Công cụ \"$HOME\"");
+    ASSERT_TRUE(QDir().mkpath(quotedDir));
+    ASSERT_TRUE(QFile::link(self, quotedDir + "/tarnel"));
+    struct Case {
+        const char* name;
+        QString exec;
+        QString tryExec;
+        bool on;
+    };
+    const Case cases[] = {
+        {"this program", self, "", true},
+        {"a link to it", link, link, true},
+        {"quoted, through a link", execValue(quotedDir + "/tarnel"), "", true},
+        {"with arguments", self + " --open", "", true},
+        {"a program that is gone", fake.root.filePath("gone/tarnel"), "", false},
+        {"another copy", other, "", false},
+        {"its TryExec is gone", self, fake.root.filePath("gone/tarnel"), false},
+        {"a field code", self + "%%", "", false},
+        {"an open quote", "\"" + self, "", false},
+        {"no Exec", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = "[Desktop Entry]\nType=Application\nExec=" + c.exec + "\n";
+        if (!c.tryExec.isEmpty()) text += "TryExec=" + c.tryExec + "\n";
+        ASSERT_TRUE(write(entry(), text.toUtf8()));
+        EXPECT_EQ(tarnel.startsAtLogin(), c.on);
+        if (c.on) continue;
+        tarnel.toggleLogin();
+        EXPECT_TRUE(tarnel.startsAtLogin());
+        EXPECT_TRUE(read(entry()).split('\n').contains(("Exec=" + execValue(self)).toUtf8()));
+        EXPECT_FALSE(tarnel.panelVisible());
+    }
+}
+
+// A path holding '%' cannot be written so that every session starts it: refused, and the
+// mark stays off.
+TEST_F(LoginItemTest, APathAnEntryCannotCarryIsRefused) {
+    const QString dir = fake.root.filePath("100%");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString program = dir + "/tarnel";
+    ASSERT_TRUE(QFile::link(QCoreApplication::applicationFilePath(), program));
+    EXPECT_EQ(setOpensAtLogin(fake.paths.configDirectory(), true, program),
+              QStringLiteral("Không thể bật mở cùng phiên đăng nhập"));
+    EXPECT_FALSE(QFileInfo::exists(entry()));
+    // An entry an earlier version wrote for it does not count.
+    ASSERT_TRUE(write(entry(), "[Desktop Entry]\nExec=" + dir.toUtf8() + "%/tarnel\n"));
+    EXPECT_FALSE(opensAtLogin(fake.paths.configDirectory(), program));
 }
 
 TEST_F(LoginItemTest, ALinkInTheEntrysPlaceIsReplacedOrRemovedNeverFollowed) {
@@ -105,6 +169,32 @@ TEST_F(LoginItemTest, AnEntryThatCannotBeWrittenShowsWhyInThePanel) {
     EXPECT_EQ(setOpensAtLogin({}, false, QStringLiteral("/usr/bin/tarnel")), std::nullopt);
 }
 
+// GLib, which GNOME's and Xfce's sessions use to read autostart entries, starts the very
+// program the entry was written for, however its path is spelled; the one path it cannot be
+// given, one holding '%', is refused, and an entry an earlier version wrote for it counts as off.
+TEST_F(LoginItemTest, GLibSessionsStartTheProgramTheEntryWasWrittenFor) {
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString names[] = {"plain",       "Công cụ", "a  b",    "say \"hi\"", "$HOME", "`x`",
+                             "back\\slash", "it's",    "a;b&c|d", "~user",      "#1",    "=x"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString program = fake.root.filePath(name + "/tarnel");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+        ASSERT_TRUE(QFile::link(self, program));
+        ASSERT_EQ(setOpensAtLogin(fake.paths.configDirectory(), true, program), std::nullopt);
+        EXPECT_EQ(glibEntryProgram(entry().toStdString()), program.toStdString());
+        EXPECT_TRUE(opensAtLogin(fake.paths.configDirectory(), program));
+    }
+
+    const QString percent = fake.root.filePath("100%/tarnel");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(percent).path()));
+    ASSERT_TRUE(QFile::link(self, percent));
+    ASSERT_TRUE(write(entry(), "[Desktop Entry]\nType=Application\nExec=" +
+                                   QString(percent).replace("%", "%%").toUtf8() + "\n"));
+    EXPECT_EQ(glibEntryProgram(entry().toStdString()), std::nullopt);
+    EXPECT_FALSE(opensAtLogin(fake.paths.configDirectory(), percent));
+}
+
 TEST(ExecValue, EveryPathRunsAsItselfWithNoArguments) {
     struct Case {
         QString path;
@@ -113,7 +203,7 @@ TEST(ExecValue, EveryPathRunsAsItselfWithNoArguments) {
     const Case cases[] = {
         {"/usr/bin/tarnel", "/usr/bin/tarnel"},
         {"/opt/Công cụ/tarnel", "\"/opt/Công cụ/tarnel\""},
-        {"/opt/100%/tarnel", "/opt/100%%/tarnel"},
+        {"/opt/100%/tarnel", ""},
         {"/opt/a;b/tarnel --ocr", "\"/opt/a;b/tarnel --ocr\""},
         {"/opt/$HOME/`x`/tarnel", "\"/opt/\\\\$HOME/\\\\`x\\\\`/tarnel\""},
         {"/opt/say \"hi\"/tarnel", "\"/opt/say \\\\\"hi\\\\\"/tarnel\""},
@@ -123,7 +213,13 @@ TEST(ExecValue, EveryPathRunsAsItselfWithNoArguments) {
         {"tarnel", ""},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(execValue(c.path), c.exec) << c.path.toStdString();
+    for (const Case& c : cases) {
+        EXPECT_EQ(execValue(c.path), c.exec) << c.path.toStdString();
+        // What is written reads back as the same program.
+        if (!c.exec.isEmpty()) {
+            EXPECT_EQ(execProgram(c.exec), c.path) << c.path.toStdString();
+        }
+    }
 }
 
 }  // namespace

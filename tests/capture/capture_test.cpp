@@ -5,8 +5,11 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "capture/classify.h"
 #include "fake/fake_pasteboard.h"
+#include "panel/actions.h"
 #include "store/memory.h"
+#include "store/vips_fixtures.h"
 
 namespace {
 
@@ -229,8 +232,18 @@ const QList<Refusal>& refusals() {
          false,
          {},
          QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm")},
-        {"store refuses an image it cannot decode",
+        {"bytes in no picture format",
          {{{kPng, "not an image"}}},
+         false,
+         {},
+         QStringLiteral("Định dạng ảnh chưa hỗ trợ")},
+        {"a bitmap offered as a PNG",
+         {{{kPng, "BM\x3a\0\0\0\0\0\0\0\x36\0\0\0"}}},
+         true,
+         {},
+         QStringLiteral("Định dạng ảnh chưa hỗ trợ")},
+        {"store refuses an image it cannot decode",
+         {{{kPng, kPngBytes.left(40)}}},
          false,
          {},
          QStringLiteral("Không lưu được · kiểm tra dung lượng và mục ghim")},
@@ -450,6 +463,46 @@ TEST_F(CaptureTest, SavesAnImageWithItsFormatAndSize) {
     QString format;
     EXPECT_EQ(data(saved[0], &format), kPngBytes);
     EXPECT_EQ(format, kPng);
+}
+
+// The owner's word is not taken for the format: the bytes tell it, and the item is titled,
+// stored and later served under the type they are in.
+TEST_F(CaptureTest, KeepsAPictureInTheFormatItsBytesAreIn) {
+    struct Case {
+        QString offered;
+        Encoding encoding;
+        QString stored;
+        QString name;
+    };
+    const Case cases[] = {
+        {kPng, Encoding::Jpeg, "public.jpeg", "JPEG"},
+        {"public.jpeg", Encoding::Png, kPng, "PNG"},
+        {kTiff, Encoding::Webp, "org.webmproject.webp", "WebP"},
+        {"org.webmproject.webp", Encoding::Gif, "com.compuserve.gif", "GIF"},
+        {"public.heic", Encoding::Avif, "public.avif", "AVIF"},
+        {"public.avif", Encoding::Heic, "public.heic", "HEIC"},
+        {kPng, Encoding::Tiff, kTiff, "TIFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(store->exec("DELETE FROM clip"));
+        const QByteArray bytes = encodedImage(24, 16, c.encoding);
+        ASSERT_FALSE(bytes.isEmpty());
+        board.setItem({{c.offered, bytes}});
+        EXPECT_EQ(capture(), std::nullopt);
+        const QList<ItemRow> saved = rows();
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(saved[0].title, imageTitle(c.name, bytes.size()));
+        QString format;
+        EXPECT_EQ(data(saved[0], &format), bytes);
+        EXPECT_EQ(format, c.stored);
+
+        // Served as what it is, also when it was saved under the claimed type.
+        FakePasteboard served;
+        ASSERT_TRUE(writeItem(served, kImageItem, bytes, c.offered));
+        ASSERT_EQ(served.content().size(), 1);
+        EXPECT_EQ(served.content()[0], (PasteboardItem{{c.stored, bytes}}));
+    }
 }
 
 TEST_F(CaptureTest, AcceptsAPngOfExactly16MiB) {

@@ -4,7 +4,9 @@
 #include <plist/plist.h>
 #include <QtEndian>
 
+#include "store/image.h"
 #include "store/memory.h"
+#include "store/vips_fixtures.h"
 
 namespace {
 
@@ -85,6 +87,49 @@ TEST(ImageTitle, UsesDecimalUnitsAndTheVietnameseComma) {
     EXPECT_EQ(byteCountText(999949999), QStringLiteral("999,9 MB"));
     EXPECT_EQ(byteCountText(999950000), QStringLiteral("1,00 GB"));
     EXPECT_EQ(imageTitle(QStringLiteral("PNG"), 245000), QStringLiteral("Ảnh PNG · 245 kB"));
+}
+
+// An ISO media file's type box: its major brand, a minor version and the compatible brands.
+QByteArray typeBox(const QByteArray& major, const QList<QByteArray>& compatible) {
+    QByteArray box(4, '\0');
+    box += "ftyp" + major + QByteArray(4, '\0');
+    for (const QByteArray& brand : compatible) box += brand;
+    qToBigEndian<quint32>(quint32(box.size()), box.data());
+    return box + QByteArray(16, 'x');
+}
+
+// Every format the decoder reads is told by its own bytes; what it does not read is nothing.
+TEST(ImageTypeOfData, TellsTheFormatFromTheBytes) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QString> type;
+    };
+    const Case cases[] = {
+        {"PNG", encodedImage(8, 8, Encoding::Png), "public.png"},
+        {"JPEG", encodedImage(8, 8, Encoding::Jpeg), "public.jpeg"},
+        {"TIFF", encodedImage(8, 8, Encoding::Tiff), "public.tiff"},
+        {"WebP", encodedImage(8, 8, Encoding::Webp), "org.webmproject.webp"},
+        {"GIF", encodedImage(8, 8, Encoding::Gif), "com.compuserve.gif"},
+        {"HEIC", encodedImage(8, 8, Encoding::Heic), "public.heic"},
+        {"AVIF", encodedImage(8, 8, Encoding::Avif), "public.avif"},
+        {"big-endian TIFF", QByteArray("MM\0*\0\0\0\x08", 8), "public.tiff"},
+        {"generic HEIF naming AVIF", typeBox("mif1", {"mif1", "miaf", "avif"}), "public.avif"},
+        {"generic HEIF naming HEIC", typeBox("mif1", {"mif1", "heic"}), "public.heic"},
+        {"HEIF naming AVIF past its box", typeBox("mif1", {"mif1"}) + "avif", "public.heic"},
+        {"an MP4 video", typeBox("isom", {"isom", "avc1"}), std::nullopt},
+        {"a bitmap", QByteArray("BM\x3a\0\0\0", 6), std::nullopt},
+        {"a WAVE sound", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16), std::nullopt},
+        {"an SVG", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", std::nullopt},
+        {"text", "Mật khẩu wifi: 88889999xyz", std::nullopt},
+        {"a cut PNG signature", QByteArray("\x89PNG\r\n", 6), std::nullopt},
+        {"nothing", QByteArray(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.bytes.size() > 0 || !c.type);
+        EXPECT_EQ(imageTypeOfData(c.bytes), c.type);
+    }
 }
 
 const QList<QUrl> kFiles = {QUrl(QStringLiteral("file:///home/an/B%C3%A1o%20c%C3%A1o.pdf")),

@@ -31,6 +31,16 @@ const SensitiveCase kSensitiveCases[] = {
     {"OTP 551234", true},
     {"otp1234", true},
     {"Verification code will arrive at 10:30", false},
+    {"Mã xác nhận: 482913", true},
+    {"Mã bảo mật: 482 913", true},
+    {"Mã kích hoạt của bạn là 5521-9034", true},
+    {"Mã đăng nhập 4829", true},
+    {"Ma xac nhan cua ban la 482913", true},  // without diacritics, as banks send them
+    {"Ma bao mat: 482913", true},
+    {"Mã OTP của Quý khách là 123456", true},
+    {"Mã xác nhận đã được gửi đến số điện thoại 0912", false},
+    {"mã bưu chính 700000 của quận 1", false},
+    {"Mã bảo mật gồm 3 chữ số ở mặt sau thẻ", false},
     {"mã xác minh sẽ được gửi qua tin nhắn sau ít phút nữa 123456", false},
     {"hotpot 12345", false},
     // Card-like numbers.
@@ -78,6 +88,21 @@ const SensitiveCase kSensitiveCases[] = {
     {"Wi-Fi nhà mình, matkhau: 12345678", true},
     {"Vui lòng đổi mật khẩu định kỳ", false},
     {"Mật khẩu Wi-Fi dán ở quầy", false},
+    // A Vietnamese password named in a few more words, then ":", "=" or "là" and a value.
+    {"Mật khẩu wifi: 88889999xyz", true},
+    {"mật khẩu wifi: NhaTro2024!", true},
+    {"mật khẩu của bạn là Hoa-Sen-7", true},
+    {"Mat khau wifi nha minh = hoasen", true},
+    {"Mật khẩu email công ty mới: x", true},  // four words
+    {"MẬT KHẨU LÀ 123456", true},
+    {"mật khẩu mới là HoaSen", true},
+    {"Mật khẩu email công ty mới nhất: x", false},   // five words
+    {"Đổi mật khẩu xong. Lưu ý: đăng xuất", false},  // the sentence ended
+    {"Mật khẩu, tài khoản: xem sổ tay", false},
+    {"Mật khẩu là gì?", false},
+    {"Mật khẩu là một chuỗi ký tự bí mật", false},
+    {"mật khẩu của bạn là 12 ký tự", false},
+    {"Mật khẩu phải đủ mạnh là điều quan trọng", false},
     // Bearer credentials.
     {"Bearer abcdefgh", true},
     {"curl -H 'Authorization Bearer\teyJhbGciOi'", true},
@@ -155,10 +180,11 @@ TEST(LooksSensitive, FindsDecomposedKeywordsAnywhereInLongText) {
     const QString words = QString::fromUtf8("Chúng tôi đã gửi thư cho bạn. ");
     const QString code = QString::fromUtf8("mã xác minh của bạn: 482913");
     for (int repeat : {0, 1, 2, 3, 5, 9, 40}) {
-        const QString text = (words.repeated(repeat) + code).normalized(QString::NormalizationForm_D);
+        const QString text =
+            (words.repeated(repeat) + code).normalized(QString::NormalizationForm_D);
         EXPECT_TRUE(looksSensitive(text)) << repeat;
-        EXPECT_FALSE(looksSensitive(words.repeated(repeat + 1).normalized(
-            QString::NormalizationForm_D)))
+        EXPECT_FALSE(
+            looksSensitive(words.repeated(repeat + 1).normalized(QString::NormalizationForm_D)))
             << repeat;
     }
 }

@@ -131,7 +131,7 @@ wait_for 10 rows_are 2 && [ "$(sql "SELECT count(*) FROM clip WHERE length(icon)
 # Start at login: the entry the menu item writes starts the installed tarnel as the session
 # would, and the item removes it again.
 autostart="$XDG_CONFIG_HOME/autostart/tarnel.desktop"
-[ "$("$login_item" state)" = off ] && "$login_item" on /usr/bin/tarnel && [ "$("$login_item" state)" = on ] &&
+[ "$("$login_item" state /usr/bin/tarnel)" = off ] && "$login_item" on /usr/bin/tarnel && [ "$("$login_item" state /usr/bin/tarnel)" = on ] &&
   pass "login item turned on" || fail "login item not turned on"
 desktop-file-validate "$autostart" && pass "autostart entry valid" || fail "autostart entry invalid"
 kill "$tarnel"; wait "$tarnel" 2>/dev/null
@@ -144,7 +144,7 @@ wait_for 20 save_held || fail "the tarnel started from the autostart entry holds
 save_text 'Mở cùng phiên đăng nhập'
 wait_for 20 rows_are 3 && kill -0 "$tarnel" 2>/dev/null &&
   pass "tarnel started from the autostart entry saves" || fail "autostart entry did not start a working tarnel"
-"$login_item" off && [ ! -e "$autostart" ] && [ "$("$login_item" state)" = off ] &&
+"$login_item" off && [ ! -e "$autostart" ] && [ "$("$login_item" state /usr/bin/tarnel)" = off ] &&
   pass "login item turned off" || fail "login item not turned off"
 kill "$tarnel"; wait "$tarnel" 2>/dev/null
 

@@ -1,5 +1,7 @@
 #include "fake/fake_pasteboard.h"
 
+#include <QCoreApplication>
+
 #include "platform/named_pasteboard.h"
 #include "platform/pasteboard_text.h"
 
@@ -32,6 +34,7 @@ class SharedPasteboard : public Pasteboard {
         return board_->clearAndWriteFileURLs(urls);
     }
     bool ownsIt() override { return board_->ownsIt(); }
+    qint64 ownerProcess() override { return board_->ownerProcess(); }
 
   private:
     std::shared_ptr<FakePasteboard> board_;
@@ -39,9 +42,10 @@ class SharedPasteboard : public Pasteboard {
 
 }  // namespace
 
-void FakePasteboard::setContent(const QList<PasteboardItem>& items) {
+void FakePasteboard::setContent(const QList<PasteboardItem>& items, qint64 owner) {
     items_ = items;
     owned_ = false;
+    owner_ = items.isEmpty() ? -1 : owner;
     ++count_;
 }
 
@@ -159,10 +163,12 @@ bool FakePasteboard::clearAndWrite(const PasteboardItem& item) {
     if (refuseWrites_) {
         items_.clear();
         owned_ = false;
+        owner_ = -1;
         return false;
     }
     items_ = {item};
     owned_ = true;
+    owner_ = QCoreApplication::applicationPid();
     ++writes_;
     return true;
 }
@@ -177,6 +183,7 @@ bool FakePasteboard::clearAndWriteFileURLs(const QList<QUrl>& urls) {
     if (refuseWrites_) {
         items_.clear();
         owned_ = false;
+        owner_ = -1;
         return false;
     }
     items_.clear();
@@ -184,6 +191,7 @@ bool FakePasteboard::clearAndWriteFileURLs(const QList<QUrl>& urls) {
         items_.append({{QLatin1String(NSPasteboardTypeFileURL), url.toEncoded()}});
     }
     owned_ = true;
+    owner_ = QCoreApplication::applicationPid();
     ++writes_;
     return true;
 }
@@ -191,6 +199,11 @@ bool FakePasteboard::clearAndWriteFileURLs(const QList<QUrl>& urls) {
 bool FakePasteboard::ownsIt() {
     record(QStringLiteral("ownsIt"));
     return owned_;
+}
+
+qint64 FakePasteboard::ownerProcess() {
+    record(QStringLiteral("ownerProcess"));
+    return owner_;
 }
 
 FakePasteboard& FakePasteboards::fakeNamed(const QString& name) {

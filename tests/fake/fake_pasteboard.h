@@ -8,16 +8,18 @@
 
 // An in-memory pasteboard. Content is a list of items; every method call is recorded by
 // name ("changeCount", "types", "items", "data public.png", "string ...", "fileURLs",
-// "clearAndWrite", "clearAndWriteFileURLs", "ownsIt").
+// "clearAndWrite", "clearAndWriteFileURLs", "ownsIt", "ownerProcess"). Our own writes are
+// held by this process.
 // Failures: failReads() makes every read answer as a timed-out owner would (nothing, with
 // PasteboardError::Failed); refuseWrites() makes writes fail after clearing, as the platform
 // may; beforeCall() runs a hook before each recorded call, so a test can change the content
 // between two calls of the code under test.
 class FakePasteboard : public Pasteboard {
   public:
-    // Content put by another application: the count moves, ownsIt() becomes false.
-    void setContent(const QList<PasteboardItem>& items);
-    void setItem(const PasteboardItem& item) { setContent({item}); }
+    // Content put by another application (process `owner`, -1 for one the display cannot
+    // tell): the count moves, ownsIt() becomes false.
+    void setContent(const QList<PasteboardItem>& items, qint64 owner = -1);
+    void setItem(const PasteboardItem& item, qint64 owner = -1) { setContent({item}, owner); }
     // Another application cleared the pasteboard.
     void clearContent() { setContent({}); }
 
@@ -43,6 +45,7 @@ class FakePasteboard : public Pasteboard {
     bool clearAndWrite(const PasteboardItem& item) override;
     bool clearAndWriteFileURLs(const QList<QUrl>& urls) override;
     bool ownsIt() override;
+    qint64 ownerProcess() override;
 
   private:
     void record(const QString& call);
@@ -51,6 +54,7 @@ class FakePasteboard : public Pasteboard {
     QList<PasteboardItem> items_;
     qint64 count_ = 1;
     bool owned_ = false;
+    qint64 owner_ = -1;
     bool failReads_ = false;
     bool refuseWrites_ = false;
     int writes_ = 0;

@@ -58,6 +58,7 @@ class Owner {
         ASSERT_TRUE(waitUntil([&] { return process_.readAllStandardOutput().contains("ready"); }))
             << "owner did not start";
     }
+    qint64 pid() const { return process_.processId(); }
     void stop() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
@@ -220,6 +221,25 @@ TEST_F(X11Clipboard, AWebAddressListIsNotAFileList) {
     own(owner, "xclip", xclip("text/uri-list") << file("list", "https://example.com/\r\n"));
     EXPECT_FALSE(board_.types().contains(NSPasteboardTypeFileURL));
     EXPECT_FALSE(board_.fileURLs(1 << 20));
+}
+
+// The process holding the clipboard is the one the server knows as the owner window's client:
+// the copying program, this process after its own write, nobody once the owner is gone.
+TEST_F(X11Clipboard, TellsTheProcessHoldingTheClipboard) {
+    {
+        Owner owner;
+        own(owner, "xclip", xclip("UTF8_STRING"), "của xclip");
+        EXPECT_EQ(board_.ownerProcess(), owner.pid());
+        ASSERT_TRUE(board_.clearAndWrite({{NSPasteboardTypeString, "ours"}}));
+        EXPECT_EQ(board_.ownerProcess(), qint64(QCoreApplication::applicationPid()));
+    }
+    Owner owner;
+    own(owner, "xsel", {"--clipboard", "--input", "--nodetach"}, "của xsel");
+    EXPECT_EQ(board_.ownerProcess(), owner.pid());
+    const qint64 before = board_.changeCount();
+    owner.stop();
+    ASSERT_TRUE(waitUntil([&] { return board_.changeCount() != before; }));
+    EXPECT_EQ(board_.ownerProcess(), -1);
 }
 
 TEST_F(X11Clipboard, PasswordManagerHintIsOfferedAsAType) {

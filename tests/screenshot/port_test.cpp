@@ -100,11 +100,23 @@ TEST_F(ShotTest, ContentOtherThanOnePrivatePngFreeItemIsNotSaved) {
         {"a file URL beside the PNG",
          {{{kPng, png}, {QString::fromLatin1(NSPasteboardTypeFileURL), "file:///tmp/a.png"}}},
          std::nullopt},
+        {"a list of files beside the PNG",
+         {{{kPng, png}, {"text/uri-list", "file:///tmp/a.png\r\n"}}},
+         std::nullopt},
+        {"a list of web addresses beside the PNG",
+         {{{kPng, png}, {"text/uri-list", "https://example.com/a.png\r\n"}}},
+         std::nullopt},
+        {"a file manager's copy beside the PNG",
+         {{{kPng, png}, {"x-special/gnome-copied-files", "copy\nfile:///tmp/a.png"}}},
+         std::nullopt},
         {"a private marker", {{{kPng, png}, {"org.nspasteboard.ConcealedType", ""}}}, std::nullopt},
         {"a password-manager hint",
          {{{kPng, png}, {kPasswordManagerHint, "secret"}}},
          std::nullopt},
         {"no PNG", {{{QString::fromLatin1(kJpeg), png}}}, std::nullopt},
+        {"text offered as a PNG",
+         {{{kPng, "Mật khẩu wifi: 88889999xyz"}}},
+         QStringLiteral("Định dạng ảnh chưa hỗ trợ")},
         {"a PNG over 16 MiB", {{{kPng, tooLarge}}}, QStringLiteral("Ảnh lớn hơn 16 MB")},
     };
     tarnel.lastChange = 5;
@@ -116,6 +128,19 @@ TEST_F(ShotTest, ContentOtherThanOnePrivatePngFreeItemIsNotSaved) {
         EXPECT_EQ(tarnel.lastChange, 5);
         EXPECT_EQ(fake.statusItem.toolTip_, c.report.value_or(QStringLiteral("Tarnel")));
     }
+}
+
+// The companion's word is not taken for the format: the picture is kept as what its bytes are.
+TEST_F(ShotTest, APictureIsKeptInTheFormatItsBytesAreIn) {
+    const QByteArray jpeg = encodedImage(16, 12, Encoding::Jpeg);
+    ASSERT_TRUE(send(capture({{{kPng, jpeg}}})));
+    const QList<ItemRow> saved = tarnel.store->find(QString(), kAllItems);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(saved[0].title.startsWith(QStringLiteral("Ảnh JPEG · ")))
+        << saved[0].title.toStdString();
+    QString format;
+    EXPECT_EQ(tarnel.store->load(saved[0].id, false, &format), jpeg);
+    EXPECT_EQ(format, QString::fromLatin1(kJpeg));
 }
 
 TEST_F(ShotTest, ASavedCaptureMovesLastChangeForwardOnlyAndDropsALiveRowNoNewerThanIt) {

@@ -36,6 +36,8 @@ class WaylandPasteboard : public Pasteboard {
     bool clearAndWrite(const PasteboardItem& item) override;
     bool clearAndWriteFileURLs(const QList<QUrl>& urls) override;
     bool ownsIt() override;
+    // Data control does not say which client offers the selection: always -1.
+    qint64 ownerProcess() override { return -1; }
 
   private:
     bool write(std::unique_ptr<QMimeData> mime, const PasteboardItem& own);

@@ -197,6 +197,15 @@ bool X11Pasteboard::ownsIt() {
     return own_.has_value();
 }
 
+qint64 X11Pasteboard::ownerProcess() {
+    if (!watchAlive()) return -1;
+    const xcb_window_t owner = selectionOwner(watch_, clipboard_);
+    takeEvents(false);
+    // The server's record of the owner window's client, which no client can forge as it
+    // could a _NET_WM_PID property.
+    return owner == XCB_NONE ? -1 : windowProcess(watch_, owner);
+}
+
 const std::optional<QStringList>& X11Pasteboard::foreignTargets() {
     const qint64 count = changeCount();
     if (count != targetsCount_) {

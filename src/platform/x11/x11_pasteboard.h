@@ -46,6 +46,7 @@ class X11Pasteboard : public Pasteboard {
     bool clearAndWrite(const PasteboardItem& item) override;
     bool clearAndWriteFileURLs(const QList<QUrl>& urls) override;
     bool ownsIt() override;
+    qint64 ownerProcess() override;
 
     // The count of the latest change whose selection time (X server time) is not later than
     // serverTime; std::nullopt when no remembered change is that old.
