@@ -17,8 +17,8 @@
 #include "platform/user_defaults.h"
 #include "platform/x11/atspi_accessibility.h"
 #include "platform/x11/tray_status_item.h"
-#include "platform/x11/x11_message_ports.h"
 #include "platform/x11/x11_hot_keys.h"
+#include "platform/x11/x11_message_ports.h"
 #include "platform/x11/x11_observers.h"
 #include "platform/x11/x11_pasteboard.h"
 #include "platform/x11/x11_secure_input.h"
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     // application then, and that grab is not a password prompt's.
     X11SyntheticKeys syntheticKeys([&hotKeys] { return hotKeys.isHeld(); });
     X11SecureInput keyboardGrab([&hotKeys] { return hotKeys.isHeld(); });
-    AtspiAccessibility accessibility;
+    AtspiAccessibility accessibility(clock);
     // A focused password field counts as secure input too.
     AccessibleSecureInput secureInput(keyboardGrab, accessibility, workspace);
     X11MessagePorts messagePorts(paths.runtimeDirectory(), pasteboards.clipboard());

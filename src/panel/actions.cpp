@@ -190,7 +190,8 @@ void Tarnel::pasteWhenInFront(const RunningApplication& app,
                               double deadline, const std::function<void()>& fallback) {
     // The window comes back when the window manager has done its part; the paste waits for
     // that, within a deadline.
-    if (!isInFront(sys.workspace.frontmostApplication(), app) && !sys.workspace.isTerminated(app.processIdentifier) &&
+    if (!isInFront(sys.workspace.frontmostApplication(), app) &&
+        !sys.workspace.isTerminated(app.processIdentifier) &&
         sys.clock.uptimeSeconds() < deadline) {
         sys.timers.runOnMain(kActivationStepMs, [this, app, element, change, deadline, fallback] {
             pasteWhenInFront(app, element, change, deadline, fallback);
@@ -198,6 +199,7 @@ void Tarnel::pasteWhenInFront(const RunningApplication& app,
         return;
     }
     // Return in the panel is the user's action: the keyboard may be probed now.
+    AccessibilityAction action(sys.accessibility);
     sys.secureInput.probeKeyboardGrab();
     pasteToTarget(sys, app, element, change, fallback);
 }
