@@ -25,36 +25,45 @@ struct Accessibility::Action {
     double waitedSeconds = 0;  // inside calls that have returned
     double callStart = -1;     // the uptime when the call under way began; -1 between calls
     int messages = 0;
+    double messageStart = -1;  // the last message: when it was sent, and how long it could wait
+    qint64 messageWaitMs = 0;
+    bool unanswered = false;  // a message waited its whole wait
     QHash<qint64, AXElement> applications;
     QHash<Question, Answer<std::optional<AXValue>>> values;
     QHash<Question, Answer<bool>> settable;
-};
 
-namespace {
-
-// Times one call: what it waits is taken from the action's allowance when it returns.
-class Waiting {
-  public:
-    Waiting(double& start, double& waited, Clock& clock)
-        : start_(start), waited_(waited), clock_(clock), outer_(start < 0) {
-        if (outer_) start_ = clock_.uptimeSeconds();
+    // The last message has ended by `now`: it went unanswered when it took its whole wait.
+    void messageEnded(double now) {
+        if (messageStart >= 0 && qint64((now - messageStart) * 1000.0 + 0.5) >= messageWaitMs)
+            unanswered = true;
+        messageStart = -1;
     }
-    ~Waiting() {
-        if (!outer_) return;
-        waited_ += clock_.uptimeSeconds() - start_;
-        start_ = -1;
-    }
-    Waiting(const Waiting&) = delete;
-    Waiting& operator=(const Waiting&) = delete;
 
-  private:
-    double& start_;
-    double& waited_;
-    Clock& clock_;
-    bool outer_;
+    // Times one call: what it waits is taken from the allowance when it returns.
+    class Call {
+      public:
+        Call(Action& action, Clock& clock) : action_(action), clock_(clock) {
+            if (action_.callStart < 0)
+                action_.callStart = clock_.uptimeSeconds();
+            else
+                outer_ = false;
+        }
+        ~Call() {
+            if (!outer_) return;
+            const double now = clock_.uptimeSeconds();
+            action_.messageEnded(now);
+            action_.waitedSeconds += now - action_.callStart;
+            action_.callStart = -1;
+        }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+      private:
+        Action& action_;
+        Clock& clock_;
+        bool outer_ = true;
+    };
 };
-
-}  // namespace
 
 AccessibilityAction::AccessibilityAction(Accessibility& accessibility)
     : accessibility_(accessibility) {
@@ -79,7 +88,7 @@ AXElement Accessibility::applicationElement(qint64 pid) {
     AccessibilityAction action(*this);
     if (auto it = action_->applications.constFind(pid); it != action_->applications.cend())
         return *it;
-    Waiting waiting(action_->callStart, action_->waitedSeconds, clock_);
+    Action::Call call(*action_, clock_);
     AXElement app = findApplication(pid);
     action_->applications.insert(pid, app);
     return app;
@@ -92,7 +101,7 @@ std::optional<AXValue> Accessibility::copyAttributeValue(const AXElement& elemen
     const Question question{element.get(), attribute};
     if (auto it = action_->values.constFind(question); it != action_->values.cend())
         return it->value;
-    Waiting waiting(action_->callStart, action_->waitedSeconds, clock_);
+    Action::Call call(*action_, clock_);
     std::optional<AXValue> value = readAttribute(element, attribute);
     action_->values.insert(question, {element, value});
     return value;
@@ -104,7 +113,7 @@ bool Accessibility::isAttributeSettable(const AXElement& element, const QString&
     const Question question{element.get(), attribute};
     if (auto it = action_->settable.constFind(question); it != action_->settable.cend())
         return it->value;
-    Waiting waiting(action_->callStart, action_->waitedSeconds, clock_);
+    Action::Call call(*action_, clock_);
     const bool settable = readSettable(element, attribute);
     action_->settable.insert(question, {element, settable});
     return settable;
@@ -113,7 +122,7 @@ bool Accessibility::isAttributeSettable(const AXElement& element, const QString&
 int Accessibility::performAction(const AXElement& element, const QString& action) {
     if (!element) return kAXErrorFailure;
     AccessibilityAction open(*this);
-    Waiting waiting(action_->callStart, action_->waitedSeconds, clock_);
+    Action::Call call(*action_, clock_);
     return press(element, action);
 }
 
@@ -126,11 +135,16 @@ double Accessibility::actionSecondsLeft() {
 
 bool Accessibility::actionSpent() {
     if (!action_) return false;
-    return action_->messages >= kAccessibilityActionMessages || actionSecondsLeft() * 1000.0 < 1.0;
+    if (action_->callStart >= 0) action_->messageEnded(clock_.uptimeSeconds());
+    return action_->unanswered || action_->messages >= kAccessibilityActionMessages ||
+           actionSecondsLeft() * 1000.0 < 1.0;
 }
 
 qint64 Accessibility::messageWaitMs() {
     if (actionSpent()) return 0;
-    if (action_) ++action_->messages;
-    return std::min(timeoutMs_, qint64(actionSecondsLeft() * 1000.0));
+    if (!action_) return timeoutMs_;
+    ++action_->messages;
+    action_->messageStart = clock_.uptimeSeconds();
+    action_->messageWaitMs = std::min(timeoutMs_, qint64(actionSecondsLeft() * 1000.0));
+    return action_->messageWaitMs;
 }

@@ -116,9 +116,10 @@ class Accessibility {
     // Asked by an implementation before each message it sends: the longest the message may
     // wait for its answer, in milliseconds (the messaging timeout, cut to what the action has
     // left), counted as one of the action's messages. 0 when the action's time or messages
-    // are spent: the message is not sent and the call fails as one that was not answered.
+    // are spent, or a message went unanswered: the message is not sent and the call fails as
+    // one that was not answered.
     qint64 messageWaitMs();
-    // True once the action's time or messages are spent; loops over children stop there.
+    // True once messageWaitMs would answer 0; loops over children stop there.
     bool actionSpent();
 
   private:
@@ -141,8 +142,10 @@ inline constexpr double kAccessibilityActionSeconds = 0.2;
 inline constexpr int kAccessibilityActionMessages = 1000;
 
 // One user action's use of accessibility, open while this object lives. Every call on the
-// service draws on the action's one allowance (above); once it is spent, calls fail at once,
-// as calls the application did not answer. Within the action each question is asked once:
+// service draws on the action's one allowance (above); once it is spent, or once one message
+// has gone unanswered for its whole wait (an application that let the timeout pass will not
+// answer the next question in time either), calls fail at once, as calls the application did
+// not answer. Within the action each question is asked once:
 // the application element of a process, each attribute of an element and whether it is
 // settable are answered again from memory, so checks that look at the same focused field
 // twice cost one lookup. An action opened while another is open joins it; a call made with

@@ -40,8 +40,8 @@ class OneAction : public SelectionTest {
 };
 
 // An application that answers every question in 40 ms, just under the 45 ms timeout, or never:
-// each action waits on it for at most the one allowance, where asking every check afresh took
-// up to 0.7 s.
+// each action waits on it for at most the one allowance, and on one that never answers for
+// one timeout, where asking every check afresh took up to 0.7 s.
 TEST_F(OneAction, EveryActionWaitsAtMostOneAllowanceOnASlowOrHungApplication) {
     fake.settings.setBoolean(defaults::paste, true);
     const struct {
@@ -66,7 +66,7 @@ TEST_F(OneAction, EveryActionWaitsAtMostOneAllowanceOnASlowOrHungApplication) {
             action.act();
             const qint64 waited = fake.clock.uptimeMs() - start;
             EXPECT_GT(waited, 0);
-            EXPECT_LE(waited, qint64(kAccessibilityActionSeconds * 1000));
+            EXPECT_LE(waited, answerMs > 45 ? 45 : qint64(kAccessibilityActionSeconds * 1000));
         }
     }
 }
