@@ -33,6 +33,8 @@ TARNEL_PACKAGES=(
   mousepad
   # the accessibility check reads the panel through AT-SPI from Python
   python3-gi gir1.2-atspi-2.0
+  # an application whose accessibility stalls, served on the accessibility bus from Python
+  python3-dbus
   # Vietnamese typing through a real input method (IBus with Unikey's Telex)
   ibus ibus-unikey
   # a real screen capture piped into pictavor

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     // application then, and that grab is not a password prompt's.
     X11SyntheticKeys syntheticKeys([&hotKeys] { return hotKeys.isHeld(); });
     X11SecureInput keyboardGrab([&hotKeys] { return hotKeys.isHeld(); });
-    AtspiAccessibility accessibility;
+    AtspiAccessibility accessibility(clock);
     // A focused password field counts as secure input too.
     AccessibleSecureInput secureInput(keyboardGrab, accessibility, workspace);
     X11MessagePorts messagePorts(paths.runtimeDirectory(), pasteboards.clipboard());

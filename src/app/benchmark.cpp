@@ -184,7 +184,7 @@ int runBenchmark(double launchUptime) {
     InertMouseObserver mouseObserver;
     InertSyntheticKeys syntheticKeys;
     InertSecureInput secureInput;
-    NoAccessibility accessibility;
+    NoAccessibility accessibility(clock);
     InertMessagePorts messagePorts;
     Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
                                    statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,

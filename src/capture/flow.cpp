@@ -8,6 +8,7 @@
 #include "capture/privacy.h"
 #include "panel/drawing.h"
 #include "panel/history_table.h"
+#include "platform/accessibility.h"
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
 #include "platform/settings.h"
@@ -26,6 +27,7 @@ void Tarnel::saveNow() {
 }
 
 void Tarnel::collect(bool manual) {
+    AccessibilityAction action(sys.accessibility);
     Pasteboard& board = sys.pasteboards.general();
     const qint64 change = board.changeCount();
     if (viewer.gallery) return;

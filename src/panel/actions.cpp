@@ -203,6 +203,7 @@ void Tarnel::pasteWhenInFront(const RunningApplication& app,
         return;
     }
     // Return in the panel is the user's action: the keyboard may be probed now.
+    AccessibilityAction action(sys.accessibility);
     sys.secureInput.probeKeyboardGrab();
     pasteToTarget(sys, app, element, change, fallback);
 }

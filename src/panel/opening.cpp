@@ -10,16 +10,17 @@
 #include <cmath>
 
 #include "app/tarnel.h"
-#include "selection/browser.h"
 #include "capture/capture.h"
 #include "capture/privacy.h"
 #include "panel/history_table.h"
 #include "panel/placement.h"
 #include "panel/shelf.h"
+#include "platform/accessibility.h"
 #include "platform/key_names.h"
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
 #include "platform/settings.h"
+#include "selection/browser.h"
 #include "selection/commands.h"
 #include "shortcuts/shortcut.h"
 
@@ -37,6 +38,9 @@ bool Tarnel::panelVisible() const {
 
 void Tarnel::show() {
     if (sheet) return;
+    // Every look at the application in front, from here to the panel in front, shares one
+    // allowance: an application that answers slowly or never cannot hold the panel back.
+    AccessibilityAction action(sys.accessibility);
     checkChromeMenu();
     finishPendingCopy();
     refreshPermission();
@@ -83,8 +87,7 @@ void Tarnel::show() {
     Pasteboard& board = sys.pasteboards.general();
     if (!sys.secureInput.probeKeyboardGrab() && !targetExcluded) {
         const qint64 c = board.changeCount();
-        if (c != lastChange && availableImageType(board) &&
-            !offersFileList(board) &&
+        if (c != lastChange && availableImageType(board) && !offersFileList(board) &&
             !hasPrivateContent(board) && board.changeCount() == c) {
             ItemRow live;
             live.id = 0;

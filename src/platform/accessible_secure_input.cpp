@@ -35,6 +35,8 @@ bool passwordFieldFocused(Accessibility& accessibility, Workspace& workspace) {
     if (!front || front->processIdentifier == workspace.currentApplication().processIdentifier)
         return false;
     if (!accessibility.isProcessTrusted()) return false;
+    // Asked several times in one user action, it is looked up once.
+    AccessibilityAction action(accessibility);
     const AXElement app = accessibility.applicationElement(front->processIdentifier);
     if (!app) return false;
     accessibility.setMessagingTimeout(kTimeoutSeconds);

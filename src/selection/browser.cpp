@@ -8,6 +8,7 @@
 #include "capture/capture.h"
 #include "capture/privacy.h"
 #include "panel/history_table.h"
+#include "platform/accessibility.h"
 #include "platform/mouse_observer.h"
 #include "platform/pasteboard.h"
 #include "platform/settings.h"
@@ -85,6 +86,7 @@ void Tarnel::chromeClick(const MouseEvent& event) {
             chrome.chromeUntil = std::min(chrome.chromeUntil, now + kChromeOtherClickSeconds);
         return;
     }
+    AccessibilityAction action(sys.accessibility);
     const std::optional<RunningApplication> front = sys.workspace.frontmostApplication();
     // The browser's own menu holds the keyboard while it is open, so only a focused password
     // field counts as secure input here.
@@ -102,6 +104,7 @@ void Tarnel::chromeClick(const MouseEvent& event) {
 
 void Tarnel::checkChromeMenu() {
     if (!chrome.chromeTimer) return;
+    AccessibilityAction action(sys.accessibility);
     const std::optional<RunningApplication> front = sys.workspace.frontmostApplication();
     checkChromeBoard(sys.pasteboards.general(), front ? front->bundleIdentifier : QString(),
                      front ? front->processIdentifier : 0, passwordFieldFocused());

@@ -91,8 +91,9 @@ AXElement findMenuItem(PlatformServices& sys, const AXElement& app, bool paste, 
                 textOf(axValue(ax, item, QString::fromLatin1(kAXMenuItemCmdChar)));
             if (!key || key->toUpper() != letter) continue;
             if (!isZero(axValue(ax, item, QString::fromLatin1(kAXMenuItemCmdModifiers)))) continue;
-            const QString name =
-                textOf(axValue(ax, item, QString::fromLatin1(kAXTitle))).value_or(QString()).toLower();
+            const QString name = textOf(axValue(ax, item, QString::fromLatin1(kAXTitle)))
+                                     .value_or(QString())
+                                     .toLower();
             if (!(paste ? oneOf(name, kPasteItemTitles) : oneOf(name, kCopyItemTitles))) continue;
             if (!isTrue(axValue(ax, item, QString::fromLatin1(kAXEnabled)))) continue;
             return item;
@@ -126,9 +127,10 @@ bool isCommandTarget(PlatformServices& sys, qint64 pid, bool paste) {
 
 AXElement focusedEditableElement(PlatformServices& sys, qint64 pid) {
     Accessibility& ax = sys.accessibility;
+    AccessibilityAction action(ax);
     if (pid < 1 || !ax.isProcessTrusted() || sys.secureInput.lastKeyboardGrab()) return nullptr;
-    const AXElement focused =
-        elementOf(axValue(ax, ax.applicationElement(pid), QString::fromLatin1(kAXFocusedUIElement)));
+    const AXElement focused = elementOf(
+        axValue(ax, ax.applicationElement(pid), QString::fromLatin1(kAXFocusedUIElement)));
     if (!focused) return nullptr;
     const std::optional<AXValue> role = axValue(ax, focused, QString::fromLatin1(kAXRole));
     if (secureRole(role) || secureRole(axValue(ax, focused, QString::fromLatin1(kAXSubrole))))
@@ -145,6 +147,8 @@ AXElement focusedEditableElement(PlatformServices& sys, qint64 pid) {
 bool performMenuCommand(PlatformServices& sys, qint64 pid, const AXElement& element, bool paste,
                         qint64 change, bool* keysSent) {
     if (keysSent) *keysSent = false;
+    // One action: the checks before and after the menu search look at the focused field once.
+    AccessibilityAction action(sys.accessibility);
     if (pid < 1 || (paste && !element) || !isCommandTarget(sys, pid, paste)) return false;
     Accessibility& ax = sys.accessibility;
 

@@ -60,19 +60,22 @@ void Tarnel::observeCopy() {
         if (ours) return;
     }
     if (pendingCopy.copyingPID != 0 && pendingCopy.explicitSelection) return;
+    AccessibilityAction action(sys.accessibility);
     if ((panelVisible() && panel->isActiveWindow()) || sys.secureInput.probeKeyboardGrab()) {
         cancelCopy();
         return;
     }
     const std::optional<RunningApplication> front = sys.workspace.frontmostApplication();
-    if (!front || front->processIdentifier == sys.workspace.currentApplication().processIdentifier ||
+    if (!front ||
+        front->processIdentifier == sys.workspace.currentApplication().processIdentifier ||
         isExcludedApp(front->bundleIdentifier, sys.settings.stringList(defaults::excluded))) {
         cancelCopy();
         return;
     }
     // The key events and the application's copy race each other: the count seen at the key
     // before (Ctrl going down) is the one from before the copy.
-    const bool recent = lastKeyTime >= 0 && sys.clock.uptimeSeconds() - lastKeyTime <= kKeyMemorySeconds;
+    const bool recent =
+        lastKeyTime >= 0 && sys.clock.uptimeSeconds() - lastKeyTime <= kKeyMemorySeconds;
     const qint64 change = recent ? changeAtLastKey : sys.pasteboards.general().changeCount();
     finishPendingCopy();
     beginCopy(change, front->processIdentifier, front->bundleIdentifier, front->localizedName);

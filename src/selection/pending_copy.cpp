@@ -67,7 +67,7 @@ void Tarnel::checkCopyOn(Pasteboard& board, qint64 frontPid, bool secure) {
     }
     const qint64 change = board.changeCount();
     if (change == pendingCopy.beforeCopy) return;  // not written yet
-    if (change == lastChange) {                     // already known
+    if (change == lastChange) {                    // already known
         cancelCopy();
         return;
     }
@@ -106,6 +106,7 @@ void Tarnel::saveCopied(Pasteboard& board, const QString& source, qint64 change,
 
 void Tarnel::finishPendingCopy() {
     if (pendingCopy.copyingPID == 0) return;
+    AccessibilityAction action(sys.accessibility);
     const std::optional<RunningApplication> front = sys.workspace.frontmostApplication();
     // A timed moment: the last keyboard probe's answer, with a fresh look at the focused field.
     checkCopyOn(sys.pasteboards.general(), front ? front->processIdentifier : 0,
@@ -133,9 +134,11 @@ void Tarnel::copySelection() {
 
 void Tarnel::copySelectionWhenReleased(double deadline) {
     if (sys.hotKeys.isHeld() && sys.clock.uptimeSeconds() < deadline) {
-        sys.timers.runOnMain(kReleaseStepMs, [this, deadline] { copySelectionWhenReleased(deadline); });
+        sys.timers.runOnMain(kReleaseStepMs,
+                             [this, deadline] { copySelectionWhenReleased(deadline); });
         return;
     }
+    AccessibilityAction action(sys.accessibility);
     const auto report = [this](const QString& message) { feedback(message, true); };
     if (panelVisible() || QApplication::activeModalWidget()) {
         report(QStringLiteral("Bôi đen trong ứng dụng nguồn trước"));

@@ -29,7 +29,7 @@ using FakeNode = std::shared_ptr<FakeElement>;
 // make elements slow or gone.
 class FakeAccessibility : public Accessibility {
   public:
-    explicit FakeAccessibility(FakeClock& clock) : clock_(clock) {}
+    explicit FakeAccessibility(FakeClock& clock) : Accessibility(clock), clock_(clock) {}
 
     bool isProcessTrusted() override { return trusted_; }
     bool requestTrust() override {
@@ -37,23 +37,34 @@ class FakeAccessibility : public Accessibility {
         trusted_ = trusted_ || grantable_;
         return trusted_;
     }
-    AXElement applicationElement(qint64 pid) override {
+
+    // Test controls.
+    void setTrusted(bool trusted) { trusted_ = trusted; }
+    void setGrantable(bool grantable) { grantable_ = grantable; }
+    int trustRequests() const { return requests_; }
+    void addApplication(qint64 pid, FakeNode app) { apps_.insert(pid, std::move(app)); }
+    qint64 timeoutMs() const { return messagingTimeoutMs(); }
+    const QStringList& reads() const { return reads_; }
+    // Messages sent to applications, answered or not.
+    int messages() const { return messages_; }
+
+  protected:
+    AXElement findApplication(qint64 pid) override {
         if (!trusted_) return nullptr;
         return apps_.value(pid);
     }
-    void setMessagingTimeout(double seconds) override { timeoutMs_ = qint64(seconds * 1000.0); }
-    std::optional<AXValue> copyAttributeValue(const AXElement& element,
-                                              const QString& attribute) override {
+    std::optional<AXValue> readAttribute(const AXElement& element,
+                                         const QString& attribute) override {
         FakeElement* node = answering(element);
         if (!node || !node->attributes.contains(attribute)) return std::nullopt;
         reads_.append(attribute);
         return node->attributes.value(attribute);
     }
-    bool isAttributeSettable(const AXElement& element, const QString& attribute) override {
+    bool readSettable(const AXElement& element, const QString& attribute) override {
         FakeElement* node = answering(element);
         return node && node->settable.contains(attribute);
     }
-    int performAction(const AXElement& element, const QString& action) override {
+    int press(const AXElement& element, const QString& action) override {
         FakeElement* node = answering(element);
         if (!node) return kAXErrorCannotComplete;
         if (action != QLatin1String(kAXPressAction)) return kAXErrorActionUnsupported;
@@ -61,14 +72,7 @@ class FakeAccessibility : public Accessibility {
         return node->pressResult;
     }
 
-    // Test controls.
-    void setTrusted(bool trusted) { trusted_ = trusted; }
-    void setGrantable(bool grantable) { grantable_ = grantable; }
-    int trustRequests() const { return requests_; }
-    void addApplication(qint64 pid, FakeNode app) { apps_.insert(pid, std::move(app)); }
-    qint64 timeoutMs() const { return timeoutMs_; }
-    const QStringList& reads() const { return reads_; }
-
+  public:
     // Tree builders.
     static FakeNode node(const QString& role, const QString& title = {}) {
         auto n = std::make_shared<FakeElement>();
@@ -101,7 +105,8 @@ class FakeAccessibility : public Accessibility {
         FakeNode bar = node(QStringLiteral("AXMenuBar"));
         bar->attributes.insert(QString::fromLatin1(kAXChildren), elements(menus));
         app->attributes.insert(QString::fromLatin1(kAXMenuBar), AXElement(bar));
-        if (focused) app->attributes.insert(QString::fromLatin1(kAXFocusedUIElement), AXElement(focused));
+        if (focused)
+            app->attributes.insert(QString::fromLatin1(kAXFocusedUIElement), AXElement(focused));
         return app;
     }
     static AXElements elements(const QList<FakeNode>& nodes) {
@@ -111,12 +116,17 @@ class FakeAccessibility : public Accessibility {
     }
 
   private:
-    // The node when it answers within the timeout; the clock moves by what the read costs.
+    // The node when it answers within the message's wait (the messaging timeout, or less
+    // near the end of the action's time); the clock moves by what the message costs. Nothing
+    // is sent once the action is spent.
     FakeElement* answering(const AXElement& element) {
         auto* node = dynamic_cast<FakeElement*>(element.get());
         if (!trusted_ || !node) return nullptr;
-        if (node->answerMs > timeoutMs_) {
-            clock_.move(timeoutMs_);
+        const qint64 wait = messageWaitMs();
+        if (wait <= 0) return nullptr;
+        ++messages_;
+        if (node->answerMs > wait) {
+            clock_.move(wait);
             return nullptr;
         }
         clock_.move(node->answerMs);
@@ -129,5 +139,5 @@ class FakeAccessibility : public Accessibility {
     bool trusted_ = true;
     bool grantable_ = true;
     int requests_ = 0;
-    qint64 timeoutMs_ = 6000;
+    int messages_ = 0;
 };

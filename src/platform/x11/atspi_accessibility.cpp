@@ -16,6 +16,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+// The gate every message passes: whether the user action may still send one.
+struct AtspiSend {
+    AtspiAccessibility& accessibility;
+    bool operator()() const { return accessibility.send(); }
+};
+
 namespace {
 
 constexpr char kBusService[] = "org.a11y.Bus";
@@ -69,7 +75,8 @@ QString busName(AtspiAccessible* object) {
     return o->app && o->app->bus_name ? QString::fromUtf8(o->app->bus_name) : QString();
 }
 
-AtspiRole roleOf(AtspiAccessible* object) {
+AtspiRole roleOf(const AtspiSend& send, AtspiAccessible* object) {
+    if (!send()) return ATSPI_ROLE_INVALID;
     GError* error = nullptr;
     const AtspiRole role = atspi_accessible_get_role(object, &error);
     if (error) {
@@ -79,12 +86,18 @@ AtspiRole roleOf(AtspiAccessible* object) {
     return role;
 }
 
-bool hasState(AtspiAccessible* object, AtspiStateType state) {
-    Ref<AtspiStateSet> set(atspi_accessible_get_state_set(object));
+Ref<AtspiStateSet> statesOf(const AtspiSend& send, AtspiAccessible* object) {
+    if (!send()) return nullptr;
+    return Ref<AtspiStateSet>(atspi_accessible_get_state_set(object));
+}
+
+bool hasState(const AtspiSend& send, AtspiAccessible* object, AtspiStateType state) {
+    Ref<AtspiStateSet> set = statesOf(send, object);
     return set && atspi_state_set_contains(set.get(), state);
 }
 
-int childCount(AtspiAccessible* object) {
+int childCount(const AtspiSend& send, AtspiAccessible* object) {
+    if (!send()) return 0;
     GError* error = nullptr;
     const int count = atspi_accessible_get_child_count(object, &error);
     if (error) {
@@ -94,7 +107,8 @@ int childCount(AtspiAccessible* object) {
     return count;
 }
 
-Ref<AtspiAccessible> childAt(AtspiAccessible* object, int index) {
+Ref<AtspiAccessible> childAt(const AtspiSend& send, AtspiAccessible* object, int index) {
+    if (!send()) return nullptr;
     GError* error = nullptr;
     Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(object, index, &error));
     if (error) {
@@ -104,12 +118,14 @@ Ref<AtspiAccessible> childAt(AtspiAccessible* object, int index) {
     return child;
 }
 
-QString roleName(AtspiAccessible* object) {
-    switch (roleOf(object)) {
+QString roleName(const AtspiSend& send, AtspiAccessible* object) {
+    const AtspiRole role = roleOf(send, object);
+    switch (role) {
         case ATSPI_ROLE_TEXT:
         case ATSPI_ROLE_DOCUMENT_TEXT:
-            return QString::fromLatin1(hasState(object, ATSPI_STATE_MULTI_LINE) ? kAXTextAreaRole
-                                                                                : kAXTextFieldRole);
+            return QString::fromLatin1(hasState(send, object, ATSPI_STATE_MULTI_LINE)
+                                           ? kAXTextAreaRole
+                                           : kAXTextFieldRole);
         case ATSPI_ROLE_ENTRY:
             return QString::fromLatin1(kAXTextFieldRole);
         case ATSPI_ROLE_PASSWORD_TEXT:
@@ -124,7 +140,7 @@ QString roleName(AtspiAccessible* object) {
         case ATSPI_ROLE_INVALID:
             return QString();
         default: {
-            gchar* name = atspi_role_get_name(roleOf(object));
+            gchar* name = atspi_role_get_name(role);
             const QString text = QString::fromUtf8(name ? name : "");
             g_free(name);
             return text;
@@ -164,7 +180,9 @@ bool busEnabled() {
 std::optional<MenuKey> parseKeyBinding(const QString& binding) {
     // GTK: "mnemonic;path;accelerator"; Qt: the accelerator alone.
     const QStringList fields = binding.split(u';');
-    QString accel = (fields.size() >= 3 ? fields[2] : fields.size() == 1 ? fields[0] : QString())
+    QString accel = (fields.size() >= 3   ? fields[2]
+                     : fields.size() == 1 ? fields[0]
+                                          : QString())
                         .trimmed();
     if (accel.isEmpty()) return std::nullopt;
     bool ctrl = false;
@@ -219,7 +237,7 @@ QString menuTitle(const QString& name) {
     return out.trimmed();
 }
 
-AtspiAccessibility::AtspiAccessibility() = default;
+AtspiAccessibility::AtspiAccessibility(Clock& clock) : Accessibility(clock) {}
 
 AtspiAccessibility::~AtspiAccessibility() {
     if (listener_) {
@@ -234,7 +252,8 @@ bool AtspiAccessibility::connect() {
     // atspi_init answers 0 when it connected now and 1 when it already was.
     if (atspi_init() > 1) return false;
     connected_ = true;
-    atspi_set_timeout(timeoutMs_, timeoutMs_);
+    appliedMs_ = messagingTimeoutMs();
+    atspi_set_timeout(int(appliedMs_), int(appliedMs_));
     listener_ = atspi_event_listener_new(&AtspiAccessibility::focusEvent, this, nullptr);
     if (listener_)
         atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
@@ -270,14 +289,27 @@ bool AtspiAccessibility::requestTrust() {
     return isProcessTrusted();
 }
 
-AXElement AtspiAccessibility::applicationElement(qint64 pid) {
+bool AtspiAccessibility::send() {
+    const qint64 wait = messageWaitMs();
+    if (wait <= 0) return false;
+    if (wait != appliedMs_) {
+        // The second figure is the longer wait libatspi allows an application that has just
+        // appeared; it may not go past the action's time either.
+        atspi_set_timeout(int(wait), int(wait));
+        appliedMs_ = wait;
+    }
+    return true;
+}
+
+AXElement AtspiAccessibility::findApplication(qint64 pid) {
     if (pid <= 0 || !isProcessTrusted()) return nullptr;
+    const AtspiSend send{*this};
     Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return nullptr;
-    const int count = std::min(childCount(desktop.get()), kChildLimit);
-    for (int i = 0; i < count; ++i) {
-        Ref<AtspiAccessible> app = childAt(desktop.get(), i);
-        if (!app) continue;
+    const int count = std::min(childCount(send, desktop.get()), kChildLimit);
+    for (int i = 0; i < count && !actionSpent(); ++i) {
+        Ref<AtspiAccessible> app = childAt(send, desktop.get(), i);
+        if (!app || !send()) continue;
         GError* error = nullptr;
         const guint id = atspi_accessible_get_process_id(app.get(), &error);
         if (error) {
@@ -289,17 +321,13 @@ AXElement AtspiAccessibility::applicationElement(qint64 pid) {
     return nullptr;
 }
 
-void AtspiAccessibility::setMessagingTimeout(double seconds) {
-    timeoutMs_ = std::max(1, int(seconds * 1000.0 + 0.5));
-    if (connected_) atspi_set_timeout(timeoutMs_, timeoutMs_);
-}
-
 AXElement AtspiAccessibility::focusedOf(AtspiAccessible* app) {
     // The element the last focus event named, while it has the focus or is still shown: a
     // toolkit drops the FOCUSED state while another client holds the keyboard (our own hot key
     // does, at the moment it is pressed), and takes it back after.
+    const AtspiSend send{*this};
     if (AtspiAccessible* last = focused_.value(busName(app))) {
-        Ref<AtspiStateSet> states(atspi_accessible_get_state_set(last));
+        Ref<AtspiStateSet> states = statesOf(send, last);
         if (states && !atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT) &&
             (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED) ||
              atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)))
@@ -310,84 +338,92 @@ AXElement AtspiAccessibility::focusedOf(AtspiAccessible* app) {
     QElapsedTimer clock;
     clock.start();
     std::deque<Ref<AtspiAccessible>> queue, inactive;
-    const int windows = std::min(childCount(app), kChildLimit);
-    for (int i = 0; i < windows; ++i) {
-        Ref<AtspiAccessible> window = childAt(app, i);
+    const int windows = std::min(childCount(send, app), kChildLimit);
+    for (int i = 0; i < windows && !actionSpent(); ++i) {
+        Ref<AtspiAccessible> window = childAt(send, app, i);
         if (!window) continue;
-        (hasState(window.get(), ATSPI_STATE_ACTIVE) ? queue : inactive).push_back(std::move(window));
+        (hasState(send, window.get(), ATSPI_STATE_ACTIVE) ? queue : inactive)
+            .push_back(std::move(window));
     }
     if (queue.empty()) queue.swap(inactive);
     int seen = 0;
-    while (!queue.empty() && seen < kSearchLimit && clock.elapsed() < 3 * timeoutMs_) {
+    while (!queue.empty() && seen < kSearchLimit && clock.elapsed() < 3 * messagingTimeoutMs() &&
+           !actionSpent()) {
         Ref<AtspiAccessible> node = std::move(queue.front());
         queue.pop_front();
         ++seen;
-        Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node.get()));
+        Ref<AtspiStateSet> states = statesOf(send, node.get());
         if (!states) continue;
         if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
             return std::make_shared<AtspiElement>(node.get());
         if (seen > 1 && !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) continue;
-        const int count = std::min(childCount(node.get()), kChildLimit);
-        for (int i = 0; i < count; ++i)
-            if (Ref<AtspiAccessible> child = childAt(node.get(), i)) queue.push_back(std::move(child));
+        const int count = std::min(childCount(send, node.get()), kChildLimit);
+        for (int i = 0; i < count && !actionSpent(); ++i)
+            if (Ref<AtspiAccessible> child = childAt(send, node.get(), i))
+                queue.push_back(std::move(child));
     }
     return nullptr;
 }
 
 AXElement AtspiAccessibility::menuBarOf(AtspiAccessible* app) {
     // Menu bars sit a few levels below a window; the active window's is wanted first.
+    const AtspiSend send{*this};
     QElapsedTimer clock;
     clock.start();
     std::deque<Ref<AtspiAccessible>> active, others;
-    const int windows = std::min(childCount(app), kChildLimit);
-    for (int i = 0; i < windows; ++i) {
-        Ref<AtspiAccessible> window = childAt(app, i);
+    const int windows = std::min(childCount(send, app), kChildLimit);
+    for (int i = 0; i < windows && !actionSpent(); ++i) {
+        Ref<AtspiAccessible> window = childAt(send, app, i);
         if (!window) continue;
-        (hasState(window.get(), ATSPI_STATE_ACTIVE) ? active : others).push_back(std::move(window));
+        (hasState(send, window.get(), ATSPI_STATE_ACTIVE) ? active : others)
+            .push_back(std::move(window));
     }
     for (auto& w : others) active.push_back(std::move(w));
     std::deque<std::pair<Ref<AtspiAccessible>, int>> queue;
     for (auto& w : active) queue.push_back({std::move(w), 0});
     int seen = 0;
-    while (!queue.empty() && seen < kSearchLimit && clock.elapsed() < 3 * timeoutMs_) {
+    while (!queue.empty() && seen < kSearchLimit && clock.elapsed() < 3 * messagingTimeoutMs() &&
+           !actionSpent()) {
         auto [node, depth] = std::move(queue.front());
         queue.pop_front();
         ++seen;
-        const AtspiRole role = roleOf(node.get());
+        const AtspiRole role = roleOf(send, node.get());
         if (role == ATSPI_ROLE_MENU_BAR) return std::make_shared<AtspiElement>(node.get());
         if (depth >= 4 || role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_INVALID) continue;
-        const int count = std::min(childCount(node.get()), kChildLimit);
-        for (int i = 0; i < count; ++i)
-            if (Ref<AtspiAccessible> child = childAt(node.get(), i))
+        const int count = std::min(childCount(send, node.get()), kChildLimit);
+        for (int i = 0; i < count && !actionSpent(); ++i)
+            if (Ref<AtspiAccessible> child = childAt(send, node.get(), i))
                 queue.push_back({std::move(child), depth + 1});
     }
     return nullptr;
 }
 
 std::optional<AXValue> AtspiAccessibility::children(const AXElement& element) {
+    const AtspiSend send{*this};
     auto* e = static_cast<AtspiElement*>(element.get());
     AtspiAccessible* object = e->object;
-    if (!e->menuShell && roleOf(object) == ATSPI_ROLE_MENU) {
+    if (!e->menuShell && roleOf(send, object) == ATSPI_ROLE_MENU && send()) {
         GError* error = nullptr;
         Ref<AtspiAccessible> parent(atspi_accessible_get_parent(object, &error));
         if (error) g_error_free(error);
-        if (parent && roleOf(parent.get()) == ATSPI_ROLE_MENU_BAR)
+        if (parent && roleOf(send, parent.get()) == ATSPI_ROLE_MENU_BAR)
             return AXElements{std::make_shared<AtspiElement>(object, true)};
     }
     QElapsedTimer clock;
     clock.start();
     AXElements list;
-    const int count = std::min(childCount(object), kChildLimit);
-    for (int i = 0; i < count && clock.elapsed() <= timeoutMs_; ++i)
-        if (Ref<AtspiAccessible> child = childAt(object, i))
+    const int count = std::min(childCount(send, object), kChildLimit);
+    for (int i = 0; i < count && clock.elapsed() <= messagingTimeoutMs() && !actionSpent(); ++i)
+        if (Ref<AtspiAccessible> child = childAt(send, object, i))
             list.append(std::make_shared<AtspiElement>(child.get()));
     return list;
 }
 
-std::optional<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& element,
-                                                              const QString& attribute) {
+std::optional<AXValue> AtspiAccessibility::readAttribute(const AXElement& element,
+                                                         const QString& attribute) {
     AtspiAccessible* object = objectOf(element);
     if (!object || !connected_) return std::nullopt;
+    const AtspiSend send{*this};
     const QByteArray name = attribute.toLatin1();
     const char* a = name.constData();
 
@@ -401,6 +437,7 @@ std::optional<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& e
         return std::nullopt;
     }
     if (std::strcmp(a, kAXTitle) == 0) {
+        if (!send()) return std::nullopt;
         GError* error = nullptr;
         gchar* text = atspi_accessible_get_name(object, &error);
         if (error) {
@@ -412,48 +449,51 @@ std::optional<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& e
         return title;
     }
     if (std::strcmp(a, kAXRole) == 0) {
-        const QString role = roleName(object);
+        const QString role = roleName(send, object);
         if (role.isEmpty()) return std::nullopt;
         return role;
     }
     if (std::strcmp(a, kAXSubrole) == 0) {
-        if (roleOf(object) == ATSPI_ROLE_PASSWORD_TEXT)
+        if (roleOf(send, object) == ATSPI_ROLE_PASSWORD_TEXT)
             return QString::fromLatin1(kAXSecureTextFieldSubrole);
         return std::nullopt;
     }
     if (std::strcmp(a, kAXEnabled) == 0) {
-        Ref<AtspiStateSet> set(atspi_accessible_get_state_set(object));
+        Ref<AtspiStateSet> set = statesOf(send, object);
         if (!set) return std::nullopt;
         return bool(atspi_state_set_contains(set.get(), ATSPI_STATE_ENABLED) ||
                     atspi_state_set_contains(set.get(), ATSPI_STATE_SENSITIVE));
     }
     if (std::strcmp(a, kAXMenuItemCmdChar) == 0 || std::strcmp(a, kAXMenuItemCmdModifiers) == 0) {
+        if (!send()) return std::nullopt;
         Ref<AtspiAction> action(atspi_accessible_get_action_iface(object));
-        if (!action) return std::nullopt;
+        if (!action || !send()) return std::nullopt;
         GError* error = nullptr;
         gchar* binding = atspi_action_get_key_binding(action.get(), 0, &error);
         if (error) {
             g_error_free(error);
             return std::nullopt;
         }
-        const std::optional<MenuKey> key = parseKeyBinding(QString::fromUtf8(binding ? binding : ""));
+        const std::optional<MenuKey> key =
+            parseKeyBinding(QString::fromUtf8(binding ? binding : ""));
         g_free(binding);
         if (!key) return std::nullopt;
         if (std::strcmp(a, kAXMenuItemCmdChar) == 0) return QString(key->letter);
         return key->modifiers;
     }
     if (std::strcmp(a, kAXSelectedText) == 0) {
+        if (!send()) return std::nullopt;
         Ref<AtspiText> text(atspi_accessible_get_text_iface(object));
-        if (!text) return std::nullopt;
+        if (!text || !send()) return std::nullopt;
         GError* error = nullptr;
         AtspiRange* range = atspi_text_get_selection(text.get(), 0, &error);
         if (error) {
             g_error_free(error);
             return QString();
         }
-        gchar* chars =
-            range ? atspi_text_get_text(text.get(), range->start_offset, range->end_offset, &error)
-                  : nullptr;
+        gchar* chars = range && send() ? atspi_text_get_text(text.get(), range->start_offset,
+                                                             range->end_offset, &error)
+                                       : nullptr;
         if (range) g_boxed_free(ATSPI_TYPE_RANGE, range);
         if (error) g_error_free(error);
         const QString selected = QString::fromUtf8(chars ? chars : "");
@@ -463,19 +503,24 @@ std::optional<AXValue> AtspiAccessibility::copyAttributeValue(const AXElement& e
     return std::nullopt;
 }
 
-bool AtspiAccessibility::isAttributeSettable(const AXElement& element, const QString& attribute) {
+bool AtspiAccessibility::readSettable(const AXElement& element, const QString& attribute) {
     AtspiAccessible* object = objectOf(element);
     if (!object || !connected_ || attribute != QLatin1String(kAXSelectedText)) return false;
+    const AtspiSend send{*this};
+    if (!send()) return false;
     Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(object));
-    return editable && hasState(object, ATSPI_STATE_EDITABLE);
+    return editable && hasState(send, object, ATSPI_STATE_EDITABLE);
 }
 
-int AtspiAccessibility::performAction(const AXElement& element, const QString& action) {
+int AtspiAccessibility::press(const AXElement& element, const QString& action) {
     AtspiAccessible* object = objectOf(element);
     if (!object || !connected_) return kAXErrorFailure;
     if (action != QLatin1String(kAXPressAction)) return kAXErrorActionUnsupported;
+    const AtspiSend send{*this};
+    if (!send()) return kAXErrorCannotComplete;
     Ref<AtspiAction> actions(atspi_accessible_get_action_iface(object));
     if (!actions) return kAXErrorNotImplemented;
+    if (!send()) return kAXErrorCannotComplete;
     GError* error = nullptr;
     const int count = atspi_action_get_n_actions(actions.get(), &error);
     if (error) {
@@ -483,6 +528,7 @@ int AtspiAccessibility::performAction(const AXElement& element, const QString& a
         return kAXErrorCannotComplete;
     }
     if (count < 1) return kAXErrorActionUnsupported;
+    if (!send()) return kAXErrorCannotComplete;
     const gboolean done = atspi_action_do_action(actions.get(), 0, &error);
     if (error) {
         g_error_free(error);

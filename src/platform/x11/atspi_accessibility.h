@@ -9,6 +9,7 @@
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEventListener AtspiEventListener;
 typedef struct _AtspiEvent AtspiEvent;
+class Clock;
 
 // Accessibility through AT-SPI 2 (libatspi) on the desktop's accessibility bus.
 // - Trusted: the session bus answers for the accessibility bus, org.a11y.Status.IsEnabled is
@@ -27,33 +28,38 @@ typedef struct _AtspiEvent AtspiEvent;
 // - Command keys come from the first action's key binding: GTK's third ';'-separated field
 //   ("<Primary>c"; <Primary> and <Control> are Ctrl) or Qt's "Ctrl+C".
 // - AXPress is the first action (GTK's "click", Qt's "Press").
-// Every call carries the messaging timeout (atspi_set_timeout). Main thread only; focus events
-// arrive through the main loop.
+// Every message carries the messaging timeout (atspi_set_timeout), cut to what the user
+// action has left; once that is spent, no message is sent, inside the searches' loops too.
+// Main thread only; focus events arrive through the main loop.
 class AtspiAccessibility : public Accessibility {
   public:
-    AtspiAccessibility();
+    explicit AtspiAccessibility(Clock& clock);
     ~AtspiAccessibility() override;
     AtspiAccessibility(const AtspiAccessibility&) = delete;
     AtspiAccessibility& operator=(const AtspiAccessibility&) = delete;
 
     bool isProcessTrusted() override;
     bool requestTrust() override;
-    AXElement applicationElement(qint64 pid) override;
-    void setMessagingTimeout(double seconds) override;
-    std::optional<AXValue> copyAttributeValue(const AXElement& element,
-                                              const QString& attribute) override;
-    bool isAttributeSettable(const AXElement& element, const QString& attribute) override;
-    int performAction(const AXElement& element, const QString& action) override;
+
+  protected:
+    AXElement findApplication(qint64 pid) override;
+    std::optional<AXValue> readAttribute(const AXElement& element,
+                                         const QString& attribute) override;
+    bool readSettable(const AXElement& element, const QString& attribute) override;
+    int press(const AXElement& element, const QString& action) override;
 
   private:
     static void focusEvent(AtspiEvent* event, void* self);
     bool connect();
+    friend struct AtspiSend;
+    // Before each message: false when the action has nothing left; otherwise its wait is set.
+    bool send();
     AXElement focusedOf(AtspiAccessible* app);
     AXElement menuBarOf(AtspiAccessible* app);
     std::optional<AXValue> children(const AXElement& element);
 
     bool connected_ = false;
-    int timeoutMs_ = 45;
+    qint64 appliedMs_ = 0;  // the wait libatspi was last given
     AtspiEventListener* listener_ = nullptr;
     // The last element that took the focus, per application (by bus name).
     QHash<QString, AtspiAccessible*> focused_;
