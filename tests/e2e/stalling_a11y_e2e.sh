@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An application in front whose accessibility answers every question 40 ms late, or never
-# answers for its windows (stalling_app.py), on a private session bus with the accessibility
+# answers for its windows (stalling_app.py), on the test's session bus with the accessibility
 # bus switched on: the panel still opens on Super+Shift+V, and Super+Alt+C and Super+Shift+C
 # give control back (the panel opens right after them). Each opening's time from the shortcut
 # to the panel mapped is printed, never asserted.
@@ -12,21 +12,7 @@ grab_client=$1
 source "$(dirname "$0")/lib.sh" stalling-a11y
 stalling_app="$(dirname "$0")/stalling_app.py"
 
-# The services the private buses started (the accessibility bus and its registry) end with
-# the test too: every process that was given one of these buses' addresses.
-end_bus_services() {
-  local pid environ
-  for environ in /proc/[0-9]*/environ; do
-    pid=${environ#/proc/}; pid=${pid%/environ}
-    [ "$pid" = $$ ] && continue
-    tr '\0' '\n' < "$environ" 2>/dev/null |
-      grep -qxF -e "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" \
-        -e "DBUS_STARTER_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" && kill "$pid" 2>/dev/null
-  done
-}
-trap 'cleanup; [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && end_bus_services' EXIT
-
-session_buses || exit 1
+accessibility_bus || exit 1
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
   org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
   variant:boolean:true >/dev/null || { fail "accessibility could not be switched on"; exit 1; }
