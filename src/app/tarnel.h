@@ -23,11 +23,12 @@
 #include <memory>
 #include <optional>
 
+#include "ocr/indexing.h"
 #include "platform/clock.h"
 #include "platform/hot_keys.h"
 #include "platform/message_port.h"
+#include "platform/synthetic_keys.h"
 #include "platform/workspace.h"
-#include "ocr/indexing.h"
 #include "selection/browser.h"
 #include "store/memory.h"
 #include "viewer/viewer.h"
@@ -82,12 +83,12 @@ struct PlatformServices {
 // A copy awaited from another application: started by the copy-selection shortcut or by the
 // user's own Ctrl+C, settled by the checks that follow it.
 struct PendingCopy {
-    qint64 copyingPID = 0;      // the process expected to change the clipboard; 0: none
-    QString copyingBundle;      // its identifier
-    QString copyingName;        // its name, saved as the item's source
-    qint64 beforeCopy = 0;      // the clipboard's change count when the copy started
+    qint64 copyingPID = 0;           // the process expected to change the clipboard; 0: none
+    QString copyingBundle;           // its identifier
+    QString copyingName;             // its name, saved as the item's source
+    qint64 beforeCopy = 0;           // the clipboard's change count when the copy started
     bool explicitSelection = false;  // started by the copy-selection shortcut
-    quint64 copySequence = 0;   // generation; every cancel voids the checks already scheduled
+    quint64 copySequence = 0;        // generation; every cancel voids the checks already scheduled
 };
 
 // The permission the shared Ctrl+C waits for, and its poll.
@@ -132,8 +133,9 @@ class Tarnel {
     // --- Capture flow and feedback (src/capture/flow.cpp) ---
     void saveNow();
     void collect(bool manual);
-    // nullopt reports a success.
-    void feedback(const std::optional<QString>& message, bool manual);
+    // nullopt reports a success. `warning` false shows a message with the success symbol: a
+    // note on something that did work (a copy whose paste is left to the user).
+    void feedback(const std::optional<QString>& message, bool manual, bool warning = true);
     void notify(const QString& message);
 
     // --- Shortcuts (src/shortcuts) ---
@@ -185,7 +187,7 @@ class Tarnel {
     void requestCopyPermission();     // ask for it
     bool startCopyTap();              // observe the user's own Ctrl+C; true when running
     void stopCopyTap();
-    void configureShots();   // the screenshot companion's port
+    void configureShots();  // the screenshot companion's port
     // --- Screenshot link (src/screenshot) ---
     // Closes the port and opens the one named, or none.
     void listenForShots(const std::optional<QString>& name);
@@ -260,13 +262,21 @@ class Tarnel {
     // Remembers that this process sent a Ctrl+C, so the key observer does not take it for
     // the user's.
     void noteOwnCopyKeys();
+    // Copies the text the application in front highlighted (the primary selection) to the
+    // clipboard and saves it with the application's name, under the privacy rules. False,
+    // with nothing done, when that application published no text of its own; true when the
+    // copy was made or refused (the outcome reported either way).
+    bool copyHighlighted(const RunningApplication& front);
     // copySelection once the shortcut's keys are released (or the deadline, on the uptime
     // clock, has passed), so the application in front has the keyboard again.
     void copySelectionWhenReleased(double deadline);
     // The paste into the remembered field once its window is in front again (or the deadline,
     // on the uptime clock, has passed); fallback when it cannot be delivered.
-    void pasteWhenInFront(const RunningApplication& app, const std::shared_ptr<AccessibleElement>& element,
-                          qint64 change, double deadline, const std::function<void()>& fallback);
+    // The paste goes into `element`, or, when there is none, is made with `keys`.
+    void pasteWhenInFront(const RunningApplication& app,
+                          const std::shared_ptr<AccessibleElement>& element,
+                          std::optional<Keystroke> keys, qint64 change, double deadline,
+                          const std::function<void()>& fallback);
 
     // --- Text recognition (src/ocr) ---
     // Stores a run's words (nullopt: the run failed) for picture `id` and goes on to the next.
@@ -327,8 +337,8 @@ class Tarnel {
     int saveKey = 0;
     int selectionKey = 0;
     bool reading = false;
-    bool listener = false;  // the shared Ctrl+C observer runs
-    std::unique_ptr<MessagePort> shotPort;  // the screenshot port; null while closed
+    bool listener = false;                     // the shared Ctrl+C observer runs
+    std::unique_ptr<MessagePort> shotPort;     // the screenshot port; null while closed
     QList<QPair<QString, qint64>> savedShots;  // the latest hand-overs saved: pasteboard, change
     BrowserWatch chrome;
     QPointer<QPushButton> permissionButton;
@@ -339,11 +349,15 @@ class Tarnel {
     TimerId maintenance = 0;
     std::optional<RunningApplication> target;
     std::shared_ptr<AccessibleElement> focus;
-    QString statusToolTip;      // the tray tooltip `configure` set, restored after a flash
+    // Where no field of the target can be seen (an application that builds its accessibility
+    // tree only for a screen reader, a terminal), Return pastes with these keys; unset when a
+    // password field was seen there, or `focus` is set.
+    std::optional<Keystroke> pasteKeys;
+    QString statusToolTip;  // the tray tooltip `configure` set, restored after a flash
     // Each tray symbol is drawn once: a new picture on every flash would leave one more scaled
     // copy of it in Qt's pixmap cache each time.
     QHash<QString, QIcon> statusSymbols;
-    TimerId ageTimer = 0;       // repaints the rows when an age text changes
+    TimerId ageTimer = 0;                    // repaints the rows when an age text changes
     std::unique_ptr<ReopenPort> reopenPort;  // a second launch asks this copy to reopen
     bool hotShow = false;
     bool hotSave = false;

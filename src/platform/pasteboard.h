@@ -68,6 +68,11 @@ class Pasteboard {
 
     // True while the content on the pasteboard is the one this process wrote last.
     virtual bool ownsIt() = 0;
+
+    // The process that holds the current content (the one that copied or highlighted it), as
+    // the system tells it, never as the owner claims; -1 when there is no content, the system
+    // cannot tell, or the pasteboard has no owner process (a named one).
+    virtual qint64 ownerProcess() { return -1; }
 };
 
 // Opens pasteboards. Main thread only.
@@ -77,6 +82,11 @@ class Pasteboards {
 
     // The general pasteboard; lives as long as this object.
     virtual Pasteboard& general() = 0;
+
+    // The text the user highlights, as the desktop publishes it without any copy (the X
+    // primary selection): read, counted and written like the general pasteboard, with the same
+    // limits and deadlines. nullptr where the desktop has none. Lives as long as this object.
+    virtual Pasteboard* primary() { return nullptr; }
 
     // A named pasteboard (it need not exist yet). nullptr when the name is refused:
     // empty, containing '/' or "..", or not valid as one file name.

@@ -193,6 +193,12 @@ bool FakePasteboard::ownsIt() {
     return owned_;
 }
 
+qint64 FakePasteboard::ownerProcess() {
+    record(QStringLiteral("ownerProcess"));
+    if (owned_) return kOwnProcess;
+    return items_.isEmpty() ? -1 : ownerPid_;
+}
+
 FakePasteboard& FakePasteboards::fakeNamed(const QString& name) {
     auto& slot = named_[name];
     if (!slot) slot = std::make_shared<FakePasteboard>();

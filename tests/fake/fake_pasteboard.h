@@ -20,6 +20,10 @@ class FakePasteboard : public Pasteboard {
     void setItem(const PasteboardItem& item) { setContent({item}); }
     // Another application cleared the pasteboard.
     void clearContent() { setContent({}); }
+    // The process that put the content there (-1: unknown); setContent keeps it, our own
+    // writes make it this process's (kOwnProcess).
+    void setOwnerProcess(qint64 pid) { ownerPid_ = pid; }
+    static constexpr qint64 kOwnProcess = 4242;
 
     void failReads(bool fail) { failReads_ = fail; }
     void refuseWrites(bool refuse) { refuseWrites_ = refuse; }
@@ -43,6 +47,7 @@ class FakePasteboard : public Pasteboard {
     bool clearAndWrite(const PasteboardItem& item) override;
     bool clearAndWriteFileURLs(const QList<QUrl>& urls) override;
     bool ownsIt() override;
+    qint64 ownerProcess() override;
 
   private:
     void record(const QString& call);
@@ -51,6 +56,7 @@ class FakePasteboard : public Pasteboard {
     QList<PasteboardItem> items_;
     qint64 count_ = 1;
     bool owned_ = false;
+    qint64 ownerPid_ = -1;
     bool failReads_ = false;
     bool refuseWrites_ = false;
     int writes_ = 0;
@@ -59,20 +65,26 @@ class FakePasteboard : public Pasteboard {
     std::function<void(const QString&)> hook_;
 };
 
-// The general pasteboard and named ones, all in memory. named() refuses the names the real
-// implementation refuses; a named pasteboard opened twice is the same content.
+// The general pasteboard, the primary selection and named ones, all in memory. named() refuses the
+// names the real implementation refuses; a named pasteboard opened twice is the same content.
 class FakePasteboards : public Pasteboards {
   public:
     FakePasteboard& fakeGeneral() { return general_; }
+    FakePasteboard& fakePrimary() { return primary_; }
+    // A desktop without a primary selection: primary() answers nullptr.
+    void setPrimaryAvailable(bool available) { primaryAvailable_ = available; }
     // The named pasteboard's content, created empty on first use.
     FakePasteboard& fakeNamed(const QString& name);
     const QStringList& openedNames() const { return opened_; }
 
     Pasteboard& general() override { return general_; }
+    Pasteboard* primary() override { return primaryAvailable_ ? &primary_ : nullptr; }
     std::unique_ptr<Pasteboard> named(const QString& name) override;
 
   private:
     FakePasteboard general_;
+    FakePasteboard primary_;
+    bool primaryAvailable_ = true;
     QHash<QString, std::shared_ptr<FakePasteboard>> named_;
     QStringList opened_;
 };
