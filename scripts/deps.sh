@@ -31,6 +31,8 @@ TARNEL_PACKAGES=(
   clang libclang-rt-14-dev
   # a GTK text editor with an Edit menu, for the selection copy's end-to-end test
   mousepad
+  # a VTE terminal and a second browser, for the highlighted text and the paste by keys
+  xfce4-terminal firefox-esr
   # the accessibility check reads the panel through AT-SPI from Python
   python3-gi gir1.2-atspi-2.0
   # an application whose accessibility stalls, served on the accessibility bus from Python

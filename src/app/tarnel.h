@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/hot_keys.h"
 #include "platform/message_port.h"
+#include "platform/synthetic_keys.h"
 #include "platform/workspace.h"
 #include "selection/browser.h"
 #include "store/memory.h"
@@ -135,8 +136,9 @@ class Tarnel {
     // --- Capture flow and feedback (src/capture/flow.cpp) ---
     void saveNow();
     void collect(bool manual);
-    // nullopt reports a success.
-    void feedback(const std::optional<QString>& message, bool manual);
+    // nullopt reports a success. `warning` false shows a message with the success symbol: a
+    // note on something that did work (a copy whose paste is left to the user).
+    void feedback(const std::optional<QString>& message, bool manual, bool warning = true);
     void notify(const QString& message);
 
     // --- Shortcuts (src/shortcuts) ---
@@ -263,14 +265,21 @@ class Tarnel {
     // Remembers that this process sent a Ctrl+C, so the key observer does not take it for
     // the user's.
     void noteOwnCopyKeys();
+    // Copies the text the application in front highlighted (the primary selection) to the
+    // clipboard and saves it with the application's name, under the privacy rules. False,
+    // with nothing done, when that application published no text of its own; true when the
+    // copy was made or refused (the outcome reported either way).
+    bool copyHighlighted(const RunningApplication& front);
     // copySelection once the shortcut's keys are released (or the deadline, on the uptime
     // clock, has passed), so the application in front has the keyboard again.
     void copySelectionWhenReleased(double deadline);
     // The paste into the remembered field once its window is in front again (or the deadline,
     // on the uptime clock, has passed); fallback when it cannot be delivered.
+    // The paste goes into `element`, or, when there is none, is made with `keys`.
     void pasteWhenInFront(const RunningApplication& app,
-                          const std::shared_ptr<AccessibleElement>& element, qint64 change,
-                          double deadline, const std::function<void()>& fallback);
+                          const std::shared_ptr<AccessibleElement>& element,
+                          std::optional<Keystroke> keys, qint64 change, double deadline,
+                          const std::function<void()>& fallback);
 
     // --- Text recognition (src/ocr) ---
     // Stores a run's words (nullopt: the run failed) for picture `id` and goes on to the next.
@@ -343,6 +352,10 @@ class Tarnel {
     TimerId maintenance = 0;
     std::optional<RunningApplication> target;
     std::shared_ptr<AccessibleElement> focus;
+    // Where no field of the target can be seen (an application that builds its accessibility
+    // tree only for a screen reader, a terminal), Return pastes with these keys; unset when a
+    // password field was seen there, or `focus` is set.
+    std::optional<Keystroke> pasteKeys;
     QString statusToolTip;  // the tray tooltip `configure` set, restored after a flash
     // Each tray symbol is drawn once: a new picture on every flash would leave one more scaled
     // copy of it in Qt's pixmap cache each time.

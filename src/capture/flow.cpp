@@ -76,7 +76,7 @@ void Tarnel::collect(bool manual) {
     if (store) store->releaseCache();
 }
 
-void Tarnel::feedback(const std::optional<QString>& message, bool manual) {
+void Tarnel::feedback(const std::optional<QString>& message, bool manual, bool warning) {
     if (panelVisible()) {
         notify(message.value_or(QStringLiteral("Đã lưu trên máy")));
         indexNext();
@@ -84,10 +84,11 @@ void Tarnel::feedback(const std::optional<QString>& message, bool manual) {
     }
     if (!manual && !message) return;
 
-    if (message)
+    if (message && warning)
         setStatusSymbol(QStringLiteral("exclamationmark.triangle"), *message);
     else
-        setStatusSymbol(QStringLiteral("checkmark.circle"), QStringLiteral("Đã lưu"));
+        setStatusSymbol(QStringLiteral("checkmark.circle"),
+                        message.value_or(QStringLiteral("Đã lưu")));
     sys.statusItem.setToolTip(message.value_or(QStringLiteral("Đã lưu trên máy")));
 
     sys.timers.cancel(flash);

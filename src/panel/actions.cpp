@@ -24,6 +24,7 @@
 #include "platform/secure_input.h"
 #include "platform/settings.h"
 #include "selection/commands.h"
+#include "selection/terminals.h"
 #include "shortcuts/shortcut.h"
 
 bool writeItem(Pasteboard& board, int kind, const QByteArray& bytes, const QString& format) {
@@ -79,7 +80,8 @@ void Tarnel::selectionChanged() {
     copy->setEnabled(bool(s));
     remove->setEnabled(s && !isLiveRow(s));
     pin->setEnabled(s && !isLiveRow(s));
-    copy->setText(focus ? QStringLiteral("Dán  ↵") : QStringLiteral("Sao chép  ↵"));
+    const bool pastes = focus || pasteKeys;
+    copy->setText(pastes ? QStringLiteral("Dán  ↵") : QStringLiteral("Sao chép  ↵"));
     pin->setText(s && s->pin ? QStringLiteral("Bỏ ghim") : QStringLiteral("Ghim"));
     pin->setToolTip(keyNames(QStringLiteral("Ghim hoặc bỏ ghim (⌘P)")));
     // `reset` stays set while the notice's own timer refreshes the status, so the notice's
@@ -88,7 +90,7 @@ void Tarnel::selectionChanged() {
         QString keysHint;
         if (s && isImageRow(*s))
             keysHint = QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    ⌘Y Xem lớn");
-        else if (focus)
+        else if (pastes)
             keysHint = QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    ⌘C Sao chép");
         else
             keysHint = QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    ⌘V Dán sau khi sao chép");
@@ -160,52 +162,67 @@ void Tarnel::sendSelectionTo(Pasteboard& board, bool paste) {
             notify(QStringLiteral("Không thể sao chép mục này"));
             return;
         }
+        // xterm's paste keys take the highlighted text: the item becomes that too.
+        Pasteboard* primary = sys.pasteboards.primary();
+        if (paste && pasteKeys == Keystroke::InsertPaste && primary &&
+            (s->kind == kTextItem || s->kind == kLinkItem))
+            writeItem(*primary, s->kind, *bytes, format);
     }
 
     lastChange = board.changeCount();
     const qint64 written = lastChange;
     const std::optional<RunningApplication> pasteTarget = target;
     const std::shared_ptr<AccessibleElement> pasteFocus = focus;
+    const std::optional<Keystroke> keys = pasteKeys;
     cancelCopy();
     close();
 
     if (!paste || !sys.settings.boolean(QString::fromLatin1(defaults::paste), false)) return;
     Pasteboard* pasteboard = &board;
+    // The copy worked: only the paste is left to the user, which is no failure.
     auto fallback = [this, pasteboard, written] {
         if (pasteboard->changeCount() == written)
-            feedback(keyNames(QStringLiteral("Đã sao chép · nhấn ⌘V trong ô cần dán")), true);
+            feedback(keyNames(QStringLiteral("Đã sao chép · nhấn ⌘V trong ô cần dán")), true,
+                     false);
     };
-    if (!pasteTarget || !pasteFocus) {
+    if (!pasteTarget || (!pasteFocus && !keys)) {
         fallback();
         return;
     }
     const RunningApplication app = *pasteTarget;
     const double deadline = sys.clock.uptimeSeconds() + kActivationWaitSeconds;
-    sys.timers.runOnMain(kPasteDelayMs, [this, app, pasteFocus, written, deadline, fallback] {
+    sys.timers.runOnMain(kPasteDelayMs, [this, app, pasteFocus, keys, written, deadline, fallback] {
         // Once the panel is gone the window manager may give the focus back to that window by
         // itself, or to another one: then the remembered window is asked for.
         if (!isInFront(sys.workspace.frontmostApplication(), app)) sys.workspace.bringToFront(app);
-        pasteWhenInFront(app, pasteFocus, written, deadline, fallback);
+        pasteWhenInFront(app, pasteFocus, keys, written, deadline, fallback);
     });
 }
 
 void Tarnel::pasteWhenInFront(const RunningApplication& app,
-                              const std::shared_ptr<AccessibleElement>& element, qint64 change,
-                              double deadline, const std::function<void()>& fallback) {
+                              const std::shared_ptr<AccessibleElement>& element,
+                              std::optional<Keystroke> keys, qint64 change, double deadline,
+                              const std::function<void()>& fallback) {
     // The window comes back when the window manager has done its part; the paste waits for
     // that, within a deadline.
     if (!isInFront(sys.workspace.frontmostApplication(), app) &&
         !sys.workspace.isTerminated(app.processIdentifier) &&
         sys.clock.uptimeSeconds() < deadline) {
-        sys.timers.runOnMain(kActivationStepMs, [this, app, element, change, deadline, fallback] {
-            pasteWhenInFront(app, element, change, deadline, fallback);
-        });
+        sys.timers.runOnMain(kActivationStepMs,
+                             [this, app, element, keys, change, deadline, fallback] {
+                                 pasteWhenInFront(app, element, keys, change, deadline, fallback);
+                             });
         return;
     }
     // Return in the panel is the user's action: the keyboard may be probed now.
     AccessibilityAction action(sys.accessibility);
     sys.secureInput.probeKeyboardGrab();
-    pasteToTarget(sys, app, element, change, fallback);
+    if (element)
+        pasteToTarget(sys, app, element, change, fallback);
+    else if (keys)
+        pasteWithKeys(sys, app, *keys, change, fallback);
+    else if (fallback)
+        fallback();
 }
 
 void Tarnel::star() {

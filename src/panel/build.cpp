@@ -90,6 +90,11 @@ void Tarnel::build() {
         return sys.pasteboards.general().string(QString::fromLatin1(NSPasteboardTypeString),
                                                 kPasteLimit);
     };
+    field->highlightedText = [this]() -> std::optional<QString> {
+        Pasteboard* primary = sys.pasteboards.primary();
+        if (!primary) return std::nullopt;
+        return primary->string(QString::fromLatin1(NSPasteboardTypeString), kPasteLimit);
+    };
     field->clipboardHasText = [this] {
         return sys.pasteboards.general().types().contains(
             QString::fromLatin1(NSPasteboardTypeString));

@@ -22,6 +22,7 @@
 #include "platform/settings.h"
 #include "selection/browser.h"
 #include "selection/commands.h"
+#include "selection/terminals.h"
 #include "shortcuts/shortcut.h"
 
 namespace {
@@ -55,6 +56,7 @@ void Tarnel::show() {
     const bool shown = panelVisible();
     const std::optional<RunningApplication> shownTarget = target;
     const std::shared_ptr<AccessibleElement> shownFocus = focus;
+    const std::optional<Keystroke> shownKeys = pasteKeys;
 
     // The paste target is whatever was in front before the panel takes the focus.
     target = sys.workspace.frontmostApplication();
@@ -67,11 +69,17 @@ void Tarnel::show() {
     // The field a paste on Return goes into: the focused text field of that application.
     if (shown) {
         focus = shownFocus;
+        pasteKeys = shownKeys;
     } else {
         focus.reset();
+        pasteKeys.reset();
         if (target && !targetExcluded &&
-            sys.settings.boolean(QString::fromLatin1(defaults::paste), false))
+            sys.settings.boolean(QString::fromLatin1(defaults::paste), false)) {
             focus = focusedEditableElement(sys, target->processIdentifier);
+            // No field to be seen (a terminal, or an application that shows its fields only to
+            // a screen reader): the paste is made with keys, never into a password field.
+            if (!focus) pasteKeys = keyPasteFor(sys, *target);
+        }
     }
 
     ready();
@@ -214,6 +222,7 @@ void Tarnel::clearPanel() {
     imageRows.clear();
     target.reset();
     focus.reset();
+    pasteKeys.reset();
     liveImage.reset();
     liveThumb = QImage();
     if (search) search->setText(QString());

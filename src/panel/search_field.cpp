@@ -33,6 +33,18 @@ void SearchField::pasteText() {
     if (!line.isEmpty()) insert(line);
 }
 
+void SearchField::pasteHighlighted(int position) {
+    if (isReadOnly() || !highlightedText) return;
+    const std::optional<QString> text = highlightedText();
+    if (!text || text->isEmpty()) return;
+    // The text goes where the pointer is; what is selected in the field stays.
+    deselect();
+    setCursorPosition(position);
+    const int room = maxLength() - int(this->text().size());
+    const QString line = oneLineText(*text, std::max(0, room));
+    if (!line.isEmpty()) insert(line);
+}
+
 QMenu* SearchField::makeContextMenu() {
     auto* menu = new QMenu(this);
     const bool editable = !isReadOnly();
@@ -84,6 +96,7 @@ void SearchField::mousePressEvent(QMouseEvent* event) {
 void SearchField::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton) {
         event->accept();
+        pasteHighlighted(cursorPositionAt(event->position().toPoint()));
         return;
     }
     QLineEdit::mouseReleaseEvent(event);

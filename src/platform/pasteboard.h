@@ -83,6 +83,11 @@ class Pasteboards {
     // The general pasteboard; lives as long as this object.
     virtual Pasteboard& general() = 0;
 
+    // The text the user highlights, as the desktop publishes it without any copy (the X
+    // primary selection): read, counted and written like the general pasteboard, with the same
+    // limits and deadlines. nullptr where the desktop has none. Lives as long as this object.
+    virtual Pasteboard* primary() { return nullptr; }
+
     // A named pasteboard (it need not exist yet). nullptr when the name is refused:
     // empty, containing '/' or "..", or not valid as one file name.
     virtual std::unique_ptr<Pasteboard> named(const QString& name) = 0;

@@ -2,10 +2,12 @@
 
 #include <QtGlobal>
 
-// The two keystrokes the product sends to another application.
+// The keystrokes the product sends to another application.
 enum class Keystroke {
-    Copy,   // ⌘C, Ctrl+C on Linux
-    Paste,  // ⌘V, Ctrl+V on Linux
+    Copy,           // ⌘C, Ctrl+C on Linux
+    Paste,          // ⌘V, Ctrl+V on Linux
+    TerminalPaste,  // Ctrl+Shift+V: a terminal's paste of the clipboard
+    InsertPaste,    // Shift+Insert: xterm's paste of the primary selection
 };
 
 // Synthetic keystrokes delivered to the frontmost application only.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -13,6 +14,9 @@ struct RunningApplication {
     // unknown. It says which of the application's windows, not which application, so
     // equality ignores it.
     quint32 window = 0;
+    // That window's class names (on X11 the WM_CLASS instance and class names), as the window
+    // gives them; empty when unknown. Like `window`, equality ignores them.
+    QStringList windowClasses = {};
 
     bool operator==(const RunningApplication& other) const {
         return processIdentifier == other.processIdentifier &&

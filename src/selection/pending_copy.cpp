@@ -1,6 +1,6 @@
-// Copying the selection of the application in front, and the copy that waits for its
-// result: six checks of the clipboard after the copy starts save the new content as soon as
-// it arrives, with the application's name as its source.
+// Copying the selection of the application in front (the text it highlighted, else its own
+// Copy command), and the copy that waits for its result: six checks of the clipboard after the copy
+// starts save the new content as soon as it arrives, with the application's name as its source.
 #include <QApplication>
 
 #include "app/tarnel.h"
@@ -13,6 +13,7 @@
 #include "platform/secure_input.h"
 #include "platform/settings.h"
 #include "selection/commands.h"
+#include "selection/terminals.h"
 
 namespace {
 
@@ -155,13 +156,22 @@ void Tarnel::copySelectionWhenReleased(double deadline) {
         report(QStringLiteral("Bỏ qua ứng dụng riêng tư hoặc bị loại trừ"));
         return;
     }
-    if (!sys.accessibility.isProcessTrusted()) {
+    finishPendingCopy();
+
+    // The text the application in front highlighted, when it published it itself.
+    if (copyHighlighted(*front)) return;
+    // A terminal takes Ctrl+C for an interrupt: the highlighted text is its only copy.
+    const bool trusted = sys.accessibility.isProcessTrusted();
+    const QString role = trusted ? focusedElementOf(sys, front->processIdentifier).role : QString();
+    if (terminalKind(front->windowClasses, role) != TerminalKind::None) {
+        report(QStringLiteral("Không có nội dung mới · hãy bôi đen rồi thử lại"));
+        return;
+    }
+    if (!trusted) {
         report(QStringLiteral("Cần bật Trợ năng cho Tarnel Lite để chép phần chọn"));
         selectionAccess();
         return;
     }
-
-    finishPendingCopy();
 
     const qint64 pid = front->processIdentifier;
     bool keys = false;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The history panel on the virtual display, driven only from outside: with three items saved,
-# Super+Shift+V shows the panel, typing "lich" leaves the one item titled "Lịch…", Return
-# puts it on the clipboard and hides the panel, Esc hides it, and the panel's window is gone
-# some seconds after hiding, and Ctrl+Q in the panel quits. Without a compositing manager the
-# panel's corners show what lies behind it; a middle click in the search field pastes nothing
-# (the primary selection is not read); launching Tarnel again reopens the panel.
+# Super+Shift+V shows the panel, a middle click pasting the highlighted "lich" into the search
+# field leaves the one item titled "Lịch…", Return puts it on the clipboard and hides the
+# panel, Esc hides it, and the panel's window is gone some seconds after hiding, and Ctrl+Q in
+# the panel quits. Without a compositing manager the panel's corners show what lies behind it;
+# launching Tarnel again reopens the panel.
 #   panel_e2e.sh GRAB_CLIENT PANEL_FILL
 # With TARNEL_PANEL_SHOT set, the screenshot of the open panel is also copied there.
 set -u
@@ -84,16 +84,17 @@ row2() { uniform 50 18 $((X + 556)) $((Y + 157 + 56 + 20)); }
 row3() { uniform 50 18 $((X + 556)) $((Y + 157 + 112 + 20)); }
 ! row2 && ! row3 && pass "three rows drawn" || fail "rows missing before the search"
 
-# The primary selection holds text; a middle click in the search field leaves the field empty.
-printf 'zz' | xclip -quiet -selection primary >/dev/null 2>&1 &
+# The highlighted text (the primary selection) goes into the search field with a middle click,
+# as one line: "lich" leaves the one item titled "Lịch…".
+printf 'lich\n' | xclip -quiet -selection primary >/dev/null 2>&1 &
 pids+=($!)
-primary_held() { [ "$(timeout 2 xclip -o -selection primary 2>/dev/null)" = zz ]; }
+primary_held() { [ "$(timeout 2 xclip -o -selection primary 2>/dev/null)" = lich ]; }
 wait_for 10 primary_held || fail "xclip did not take the primary selection"
 xdotool mousemove $((X + 250)) $((Y + 79)) click 2
-xdotool type --delay 60 lich
 one_row() { ! row1 && row2 && row3; }
 wait_for 10 one_row &&
-  pass "typing lich leaves one row" || fail "more than one row after typing lich"
+  pass "a middle click pastes the highlighted lich, which leaves one row" ||
+  fail "more than one row after the middle click"
 
 xdotool key Return
 wait_for 10 clipboard_is "Lịch họp thứ Hai" && pass "Return copies the item" ||

@@ -63,20 +63,26 @@ class FakePasteboard : public Pasteboard {
     std::function<void(const QString&)> hook_;
 };
 
-// The general pasteboard and named ones, all in memory. named() refuses the names the real
-// implementation refuses; a named pasteboard opened twice is the same content.
+// The general pasteboard, the primary selection and named ones, all in memory. named() refuses the
+// names the real implementation refuses; a named pasteboard opened twice is the same content.
 class FakePasteboards : public Pasteboards {
   public:
     FakePasteboard& fakeGeneral() { return general_; }
+    FakePasteboard& fakePrimary() { return primary_; }
+    // A desktop without a primary selection: primary() answers nullptr.
+    void setPrimaryAvailable(bool available) { primaryAvailable_ = available; }
     // The named pasteboard's content, created empty on first use.
     FakePasteboard& fakeNamed(const QString& name);
     const QStringList& openedNames() const { return opened_; }
 
     Pasteboard& general() override { return general_; }
+    Pasteboard* primary() override { return primaryAvailable_ ? &primary_ : nullptr; }
     std::unique_ptr<Pasteboard> named(const QString& name) override;
 
   private:
     FakePasteboard general_;
+    FakePasteboard primary_;
+    bool primaryAvailable_ = true;
     QHash<QString, std::shared_ptr<FakePasteboard>> named_;
     QStringList opened_;
 };

@@ -265,19 +265,34 @@ TEST_F(PanelTest, ReturnCopiesTheTextAndCloses) {
     EXPECT_TRUE(tarnel->rows.isEmpty());
 }
 
-TEST_F(PanelTest, PasteSettingWithoutAFieldTellsTheUserToPaste) {
+// No field of the application in front can be seen: Return pastes with Ctrl+V once the panel
+// has closed, and tells the user to paste when the keys cannot be sent.
+TEST_F(PanelTest, PasteSettingWithoutAFieldPastesWithKeysOrTellsTheUser) {
+    const QString hint = QStringLiteral("Đã sao chép · nhấn Ctrl+V trong ô cần dán");
     fake.settings.setBoolean(defaults::paste, true);
     saveText(QStringLiteral("mã đơn 42"));
     open();
     tarnel->use(false);  // Ctrl+C: copy only, never a message
+    fake.timers.advance(1000);
     EXPECT_EQ(clipboardText(), QStringLiteral("mã đơn 42"));
-    EXPECT_NE(fake.statusItem.toolTip_,
-              QStringLiteral("Đã sao chép · nhấn Ctrl+V trong ô cần dán"));
+    EXPECT_NE(fake.statusItem.toolTip_, hint);
+    EXPECT_TRUE(fake.syntheticKeys.posted().empty());
+
     open();
     tarnel->choose();
     EXPECT_FALSE(tarnel->panelVisible());
-    EXPECT_EQ(fake.statusItem.toolTip_,
-              QStringLiteral("Đã sao chép · nhấn Ctrl+V trong ô cần dán"));
+    fake.timers.advance(200);  // the keys cannot reach the editor
+    EXPECT_EQ(fake.statusItem.toolTip_, hint);
+    EXPECT_TRUE(fake.syntheticKeys.posted().empty());
+
+    fake.statusItem.toolTip_.clear();
+    fake.syntheticKeys.setFrontmostPid(77);
+    open();
+    tarnel->choose();
+    fake.timers.advance(200);
+    ASSERT_EQ(fake.syntheticKeys.posted().size(), 1u);
+    EXPECT_EQ(fake.syntheticKeys.posted()[0], std::make_pair(Keystroke::Paste, qint64(77)));
+    EXPECT_NE(fake.statusItem.toolTip_, hint);
 }
 
 TEST_F(PanelTest, PictureIsWrittenBackUnchanged) {
@@ -349,9 +364,12 @@ TEST_F(PanelTest, NoLiveRowBesideAFileList) {
         QByteArray list;
         bool live;
     } cases[] = {
-        {"the file-list type", QString::fromLatin1(NSPasteboardTypeFileURL), "file:///tmp/a.png", false},
-        {"a bare list naming a file", QStringLiteral("text/uri-list"), "file:///tmp/a.png\r\n", false},
-        {"a bare list of web addresses", QStringLiteral("text/uri-list"), "https://example.com/a.png\r\n", true},
+        {"the file-list type", QString::fromLatin1(NSPasteboardTypeFileURL), "file:///tmp/a.png",
+         false},
+        {"a bare list naming a file", QStringLiteral("text/uri-list"), "file:///tmp/a.png\r\n",
+         false},
+        {"a bare list of web addresses", QStringLiteral("text/uri-list"),
+         "https://example.com/a.png\r\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

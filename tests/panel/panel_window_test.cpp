@@ -83,6 +83,35 @@ TEST_F(WindowTest, EveryPasteRoadOfTheFieldReadsTheApplicationsPasteboard) {
     EXPECT_EQ(tarnel->search->text(), QStringLiteral("ghi"));
 }
 
+// A middle click inserts the highlighted text (the primary selection, read through the same
+// pasteboard and limits), at the pointer, as one line cut to the field's room.
+TEST_F(WindowTest, AMiddleClickPastesTheHighlightedText) {
+    FakePasteboard& primary = fake.pasteboards.fakePrimary();
+    primary.setItem({{kText, "bôi\nđen"}});
+    open();
+    tarnel->search->setMaxLength(12);
+    tarnel->search->setText(QStringLiteral("ab cd"));
+    auto middleClick = [&](int x) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(
+                type, QPointF(x, 5), tarnel->search->mapToGlobal(QPointF(x, 5)), Qt::MiddleButton,
+                type == QEvent::MouseButtonPress ? Qt::MiddleButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(tarnel->search, &event);
+        }
+    };
+    // At the far left: before everything.
+    middleClick(1);
+    EXPECT_EQ(tarnel->search->text(), QStringLiteral("bôi đenab cd"));
+    EXPECT_TRUE(primary.calls().contains(QStringLiteral("string ") + kText));
+    // A full field takes nothing more; nothing to read takes nothing.
+    middleClick(1);
+    EXPECT_EQ(tarnel->search->text(), QStringLiteral("bôi đenab cd"));
+    tarnel->search->setText(QString());
+    primary.failReads(true);
+    middleClick(1);
+    EXPECT_EQ(tarnel->search->text(), QString());
+}
+
 TEST(SearchText, PastedTextIsOneLineAndFitsTheField) {
     EXPECT_EQ(oneLineText(QStringLiteral("a\r\nb\tc"), 100), QStringLiteral("a  b c"));
     EXPECT_EQ(oneLineText(QStringLiteral("abcdef"), 4), QStringLiteral("abcd"));

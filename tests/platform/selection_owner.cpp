@@ -15,7 +15,8 @@
 //   selection_owner repeated-targets   answers TARGETS with one fresh 1000-byte name repeated
 //                                      1023 times, then takes CLIPBOARD again (a new change)
 //   selection_owner silent-data        offers text and images in TARGETS, never answers for data
-// It prints "ready" once it owns CLIPBOARD and runs until killed or until it loses it.
+// It prints "ready" once it owns CLIPBOARD and runs until killed or until it loses it. With
+// TARNEL_SELECTION=PRIMARY in its environment it misbehaves as the owner of PRIMARY instead.
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -64,8 +65,9 @@ int main(int argc, char** argv) {
     window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t clipboard = atom("CLIPBOARD"), targets = atom("TARGETS"),
-                     utf8 = atom("UTF8_STRING"), incr = atom("INCR");
+    const char* selection = getenv("TARNEL_SELECTION");
+    const xcb_atom_t clipboard = atom(selection ? selection : "CLIPBOARD"),
+                     targets = atom("TARGETS"), utf8 = atom("UTF8_STRING"), incr = atom("INCR");
     std::vector<xcb_atom_t> offered{targets, utf8};
     long freshNames = 0;
     if (mode == "silent-data") offered = {targets, utf8, atom("image/png"), atom("image/tiff")};

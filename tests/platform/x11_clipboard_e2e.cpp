@@ -43,7 +43,11 @@ bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
 class Owner {
   public:
     ~Owner() { stop(); }
-    void start(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+    void start(const QString& program, const QStringList& args, const QByteArray& input = {},
+               const QString& selection = QStringLiteral("CLIPBOARD")) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TARNEL_SELECTION"), selection);
+        process_.setProcessEnvironment(environment);
         process_.setProgram(program);
         process_.setArguments(args);
         process_.start();
@@ -53,6 +57,7 @@ class Owner {
             process_.closeWriteChannel();
         }
     }
+    qint64 pid() const { return process_.processId(); }
     // For selection_owner: waits for its "ready" line.
     void waitReady() {
         ASSERT_TRUE(waitUntil([&] { return process_.readAllStandardOutput().contains("ready"); }))
@@ -494,28 +499,33 @@ struct Hostile {
     PasteboardError expected;
 };
 
-class X11HostileOwner : public X11Clipboard, public ::testing::WithParamInterface<Hostile> {};
+// Each case against the clipboard and against the primary selection, read the same way.
+class X11HostileOwner : public X11Clipboard,
+                        public ::testing::WithParamInterface<std::tuple<Hostile, bool>> {};
 
 TEST_P(X11HostileOwner, FailsWithinTheDeadline) {
-    const Hostile& c = GetParam();
+    const auto& [c, primary] = GetParam();
+    X11Pasteboard primaryBoard({}, X11Pasteboard::Selection::Primary);
+    X11Pasteboard& board = primary ? primaryBoard : board_;
+    const QString selection = QLatin1String(primary ? "PRIMARY" : "CLIPBOARD");
     Owner owner;
-    const qint64 before = board_.changeCount();
-    owner.start(SELECTION_OWNER, c.args);
+    const qint64 before = board.changeCount();
+    owner.start(SELECTION_OWNER, c.args, {}, selection);
     owner.waitReady();
-    ASSERT_TRUE(waitUntil([&] { return board_.changeCount() != before; }));
+    ASSERT_TRUE(waitUntil([&] { return board.changeCount() != before; }));
 
     QElapsedTimer timer;
     timer.start();
     PasteboardError error = PasteboardError::None;
     const QString read = QLatin1String(c.read);
     if (read == "types") {
-        EXPECT_TRUE(board_.types().isEmpty()) << c.name;
-        EXPECT_TRUE(board_.items().isEmpty()) << c.name;
-        EXPECT_FALSE(board_.data(NSPasteboardTypeString, c.limit, &error)) << c.name;
+        EXPECT_TRUE(board.types().isEmpty()) << c.name;
+        EXPECT_TRUE(board.items().isEmpty()) << c.name;
+        EXPECT_FALSE(board.data(NSPasteboardTypeString, c.limit, &error)) << c.name;
     } else if (read == "string") {
-        EXPECT_FALSE(board_.string(NSPasteboardTypeString, c.limit, &error)) << c.name;
+        EXPECT_FALSE(board.string(NSPasteboardTypeString, c.limit, &error)) << c.name;
     } else {
-        EXPECT_FALSE(board_.data(NSPasteboardTypeString, c.limit, &error)) << c.name;
+        EXPECT_FALSE(board.data(NSPasteboardTypeString, c.limit, &error)) << c.name;
     }
     EXPECT_EQ(int(error), int(c.expected)) << c.name;
     // The TARGETS deadline (300 ms) or the data deadline (2 s) plus slack; never Qt's 5 s.
@@ -523,8 +533,36 @@ TEST_P(X11HostileOwner, FailsWithinTheDeadline) {
     // The reader still works for the next owner.
     owner.stop();
     Owner next;
-    own(next, "xclip", xclip("UTF8_STRING"), "after");
-    EXPECT_EQ(board_.string(NSPasteboardTypeString, 100), QStringLiteral("after")) << c.name;
+    const qint64 stopped = board.changeCount();
+    QStringList args = xclip("UTF8_STRING");
+    args[2] = primary ? QStringLiteral("primary") : QStringLiteral("clipboard");
+    next.start("xclip", args, "after");
+    ASSERT_TRUE(waitUntil([&] { return board.changeCount() != stopped; }));
+    EXPECT_EQ(board.string(NSPasteboardTypeString, 100), QStringLiteral("after")) << c.name;
+}
+
+// The highlighted text is counted, read and told apart by its owner's process like the
+// clipboard, without touching the clipboard.
+TEST_F(X11Clipboard, ThePrimarySelectionIsReadWithItsOwnersProcess) {
+    X11Pasteboard primary({}, X11Pasteboard::Selection::Primary);
+    ASSERT_TRUE(primary.isValid());
+    const qint64 clipboardBefore = board_.changeCount();
+    const qint64 before = primary.changeCount();
+    Owner owner;
+    owner.start(SELECTION_OWNER, {"big", "10"}, {}, QStringLiteral("PRIMARY"));
+    owner.waitReady();
+    ASSERT_TRUE(waitUntil([&] { return primary.changeCount() != before; }));
+    EXPECT_EQ(primary.ownerProcess(), owner.pid());
+    EXPECT_NE(board_.ownerProcess(), owner.pid());
+    EXPECT_EQ(primary.data(NSPasteboardTypeString, 100), QByteArray(10, 'b'));
+    EXPECT_EQ(board_.changeCount(), clipboardBefore);
+    owner.stop();
+    ASSERT_TRUE(waitUntil([&] { return primary.ownerProcess() == -1; }));
+    // Our own write goes to the primary selection only, served by this process.
+    ASSERT_TRUE(primary.clearAndWrite({{NSPasteboardTypeString, "của Tarnel"}}));
+    EXPECT_EQ(primary.ownerProcess(), QCoreApplication::applicationPid());
+    EXPECT_EQ(primary.string(NSPasteboardTypeString, 100), QStringLiteral("của Tarnel"));
+    EXPECT_EQ(board_.changeCount(), clipboardBefore);
 }
 
 // An owner that lists its types but never sends data costs one deadline for the change, not
@@ -559,26 +597,37 @@ TEST_F(X11Clipboard, AnOwnerSilentOnDataCostsOneDeadlinePerChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, X11HostileOwner,
-    ::testing::Values(
-        Hostile{"hang", {"hang"}, "types", 100, PasteboardError::Failed},
-        Hostile{"thousands of targets", {"targets", "5000"}, "types", 100, PasteboardError::Failed},
-        Hostile{"malformed targets", {"bad-targets"}, "types", 100, PasteboardError::Failed},
-        Hostile{"not UTF-8", {"bad-utf8"}, "string", 100, PasteboardError::Failed},
-        Hostile{
-            "property over the limit", {"big", "262144"}, "data", 1000, PasteboardError::TooLarge},
-        Hostile{"declared size over the limit",
-                {"incr-declared", "1073741824"},
-                "data",
-                k16MiB,
-                PasteboardError::TooLarge},
-        Hostile{"endless INCR", {"incr-endless"}, "data", 1 << 20, PasteboardError::TooLarge},
-        Hostile{
-            "INCR larger than declared", {"incr-lying"}, "data", 100000, PasteboardError::TooLarge},
-        Hostile{"INCR that stalls", {"incr-stall"}, "data", k16MiB, PasteboardError::Failed},
-        Hostile{"INCR cut short", {"incr-cut"}, "data", k16MiB, PasteboardError::Failed},
-        Hostile{"TARGETS through INCR", {"incr-targets"}, "types", 100, PasteboardError::Failed}),
+    ::testing::Combine(
+        ::testing::Values(
+            Hostile{"hang", {"hang"}, "types", 100, PasteboardError::Failed},
+            Hostile{
+                "thousands of targets", {"targets", "5000"}, "types", 100, PasteboardError::Failed},
+            Hostile{"malformed targets", {"bad-targets"}, "types", 100, PasteboardError::Failed},
+            Hostile{"not UTF-8", {"bad-utf8"}, "string", 100, PasteboardError::Failed},
+            Hostile{"property over the limit",
+                    {"big", "262144"},
+                    "data",
+                    1000,
+                    PasteboardError::TooLarge},
+            Hostile{"declared size over the limit",
+                    {"incr-declared", "1073741824"},
+                    "data",
+                    k16MiB,
+                    PasteboardError::TooLarge},
+            Hostile{"endless INCR", {"incr-endless"}, "data", 1 << 20, PasteboardError::TooLarge},
+            Hostile{"INCR larger than declared",
+                    {"incr-lying"},
+                    "data",
+                    100000,
+                    PasteboardError::TooLarge},
+            Hostile{"INCR that stalls", {"incr-stall"}, "data", k16MiB, PasteboardError::Failed},
+            Hostile{"INCR cut short", {"incr-cut"}, "data", k16MiB, PasteboardError::Failed},
+            Hostile{
+                "TARGETS through INCR", {"incr-targets"}, "types", 100, PasteboardError::Failed}),
+        ::testing::Bool()),
     [](const auto& info) {
-        std::string name = info.param.name;
+        std::string name =
+            std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? " primary" : "");
         for (char& ch : name) {
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         }

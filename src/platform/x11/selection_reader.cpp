@@ -28,7 +28,8 @@ QDeadlineTimer stepDeadline(int stepMs, const QDeadlineTimer& whole) {
 
 }  // namespace
 
-SelectionReader::SelectionReader(Deadlines deadlines) : deadlines_(deadlines) {}
+SelectionReader::SelectionReader(Deadlines deadlines, QString selection)
+    : deadlines_(deadlines), selectionName_(std::move(selection)) {}
 
 SelectionReader::~SelectionReader() {
     disconnect();
@@ -50,11 +51,11 @@ bool SelectionReader::connect() {
         return false;
     }
     root_ = it.data->root;
-    clipboard_ = intern(QStringLiteral("CLIPBOARD"));
+    selection_ = intern(selectionName_);
     property_ = intern(QStringLiteral("TARNEL_SELECTION"));
     incr_ = intern(QStringLiteral("INCR"));
     targetsAtom_ = intern(QStringLiteral("TARGETS"));
-    if (!clipboard_ || !property_ || !incr_ || !targetsAtom_) {
+    if (!selection_ || !property_ || !incr_ || !targetsAtom_) {
         disconnect();
         return false;
     }
@@ -157,7 +158,7 @@ xcb_generic_event_t* SelectionReader::waitFor(const QDeadlineTimer& deadline, Ma
 xcb_window_t SelectionReader::owner() {
     if (!connect()) return XCB_NONE;
     auto answer = reply(xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr));
+        connection_, xcb_get_selection_owner(connection_, selection_), nullptr));
     return answer ? answer->owner : XCB_NONE;
 }
 
@@ -165,13 +166,13 @@ SelectionReader::Fetch SelectionReader::convert(xcb_atom_t target, qint64 maxByt
                                                 const Limits& limits, QByteArray* out,
                                                 xcb_atom_t* type) {
     xcb_delete_property(connection_, window_, property_);
-    xcb_convert_selection(connection_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
+    xcb_convert_selection(connection_, window_, selection_, target, property_, XCB_CURRENT_TIME);
     // The whole answer, an incremental one included, is due by this time.
     const QDeadlineTimer whole(limits.wholeMs);
     auto answered = [&](xcb_generic_event_t* e) {
         if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
         auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-        return n->requestor == window_ && n->selection == clipboard_ && n->target == target;
+        return n->requestor == window_ && n->selection == selection_ && n->target == target;
     };
     xcb_generic_event_t* event = waitFor(stepDeadline(limits.stepMs, whole), answered);
     if (!event) return Fetch::Failed;

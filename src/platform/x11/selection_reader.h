@@ -10,14 +10,14 @@
 
 #include "platform/pasteboard.h"
 
-// Reads the CLIPBOARD selection of another client on a private xcb connection, on the
-// calling thread, with deadlines: a silent or broken owner costs at most the deadline.
-// Large transfers (INCR) are followed chunk by chunk; the size an owner declares, and the
-// running total, are checked against the caller's limit before anything is allocated. A
-// transfer cut short (a chunk gone before it is read) is a failure. TARGETS is never taken
-// through INCR, so its short deadline bounds the whole answer.
-// Not thread-safe: one reader per thread. Never use it for a selection this process owns:
-// the owner's answers come from the same process's event loop, which is blocked meanwhile.
+// Reads a selection (CLIPBOARD, or PRIMARY: the highlighted text) of another client on a
+// private xcb connection, on the calling thread, with deadlines: a silent or broken owner costs at
+// most the deadline. Large transfers (INCR) are followed chunk by chunk; the size an owner
+// declares, and the running total, are checked against the caller's limit before anything is
+// allocated. A transfer cut short (a chunk gone before it is read) is a failure. TARGETS is never
+// taken through INCR, so its short deadline bounds the whole answer. Not thread-safe: one reader
+// per thread. Never use it for a selection this process owns: the owner's answers come from the
+// same process's event loop, which is blocked meanwhile.
 class SelectionReader {
   public:
     struct Deadlines {
@@ -27,7 +27,8 @@ class SelectionReader {
     };
     static constexpr int kMaxTargets = 1024;
 
-    explicit SelectionReader(Deadlines deadlines);
+    // selection: the selection's atom name, "CLIPBOARD" or "PRIMARY".
+    explicit SelectionReader(Deadlines deadlines, QString selection = QStringLiteral("CLIPBOARD"));
     SelectionReader() : SelectionReader(Deadlines{}) {}
     ~SelectionReader();
     SelectionReader(const SelectionReader&) = delete;
@@ -41,7 +42,7 @@ class SelectionReader {
     // One target's bytes. std::nullopt on failure, with the reason in *error.
     std::optional<QByteArray> read(const QString& target, qint64 maxBytes, PasteboardError* error);
 
-    // The window that owns CLIPBOARD now; XCB_NONE when none or on error.
+    // The window that owns the selection now; XCB_NONE when none or on error.
     xcb_window_t owner();
 
     // True when the last targets() or read() failed because the owner let a deadline pass.
@@ -71,10 +72,11 @@ class SelectionReader {
     bool takeProperty(qint64 size, QByteArray* out);
 
     Deadlines deadlines_;
+    QString selectionName_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t window_ = XCB_NONE;
     xcb_window_t root_ = XCB_NONE;
-    xcb_atom_t clipboard_ = XCB_NONE;
+    xcb_atom_t selection_ = XCB_NONE;
     xcb_atom_t property_ = XCB_NONE;
     xcb_atom_t incr_ = XCB_NONE;
     xcb_atom_t targetsAtom_ = XCB_NONE;

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QSocketNotifier>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/named_pasteboard.h"
 #include "platform/pasteboard_text.h"
@@ -33,10 +34,14 @@ xcb_window_t selectionOwner(xcb_connection_t* c, xcb_atom_t selection) {
     return owner;
 }
 
+QClipboard::Mode modeOf(X11Pasteboard::Selection selection) {
+    return selection == X11Pasteboard::Selection::Primary ? QClipboard::Selection
+                                                          : QClipboard::Clipboard;
+}
+
 // The content Qt serves for this process, in pasteboard types; std::nullopt when Qt has none.
-std::optional<PasteboardItem> itemOfQtClipboard() {
-    const QMimeData* mime =
-        qGuiApp ? QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard) : nullptr;
+std::optional<PasteboardItem> itemOfQtClipboard(QClipboard::Mode mode) {
+    const QMimeData* mime = qGuiApp ? QGuiApplication::clipboard()->mimeData(mode) : nullptr;
     if (!mime) return std::nullopt;
     PasteboardItem item;
     for (const QString& format : mime->formats()) {
@@ -58,7 +63,10 @@ std::optional<PasteboardItem> itemOfQtClipboard() {
 
 }  // namespace
 
-X11Pasteboard::X11Pasteboard(SelectionReader::Deadlines deadlines) : reader_(deadlines) {
+X11Pasteboard::X11Pasteboard(SelectionReader::Deadlines deadlines, Selection selection)
+    : which_(selection),
+      reader_(deadlines, selection == Selection::Primary ? QStringLiteral("PRIMARY")
+                                                         : QStringLiteral("CLIPBOARD")) {
     connectWatch();
 }
 
@@ -78,8 +86,9 @@ bool X11Pasteboard::connectWatch() {
         ext && ext->present
             ? xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr)
             : nullptr;
+    const char* name = which_ == Selection::Primary ? "PRIMARY" : "CLIPBOARD";
     xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
     if (!version || !atom || !it.rem) {
@@ -89,13 +98,13 @@ bool X11Pasteboard::connectWatch() {
         return false;
     }
     std::free(version);
-    clipboard_ = atom->atom;
+    selection_ = atom->atom;
     std::free(atom);
     xfixesEvent_ = ext->first_event;
     watchWindow_ = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, watchWindow_, it.data->root, -10, -10, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_xfixes_select_selection_input(c, watchWindow_, clipboard_,
+    xcb_xfixes_select_selection_input(c, watchWindow_, selection_,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
@@ -184,7 +193,7 @@ std::optional<quint32> X11Pasteboard::selectionTime() {
 
 bool X11Pasteboard::ownsIt() {
     if (!watchAlive()) return false;
-    const xcb_window_t owner = selectionOwner(watch_, clipboard_);
+    const xcb_window_t owner = selectionOwner(watch_, selection_);
     // The answer came after every notification sent before it: take those in too.
     takeEvents(false);
     if (owner == XCB_NONE) return false;
@@ -192,14 +201,14 @@ bool X11Pasteboard::ownsIt() {
     if (owner != ownWindow_ && windowProcess(watch_, owner) != qint64(::getpid())) return false;
     // This process set the clipboard through Qt without us. Its content is answered from
     // Qt's own data: a private-connection read would wait on our own, blocked, event loop.
-    own_ = itemOfQtClipboard();
+    own_ = itemOfQtClipboard(modeOf(which_));
     if (own_) ownWindow_ = owner;
     return own_.has_value();
 }
 
 qint64 X11Pasteboard::ownerProcess() {
     if (!watchAlive()) return -1;
-    const xcb_window_t owner = selectionOwner(watch_, clipboard_);
+    const xcb_window_t owner = selectionOwner(watch_, selection_);
     takeEvents(false);
     // The server's record of the owner window's client, which no client can forge as it
     // could a _NET_WM_PID property.
@@ -346,7 +355,7 @@ bool X11Pasteboard::write(QMimeData* mime, const PasteboardItem& own) {
         return false;
     }
     takeEvents(true);
-    const xcb_window_t before = selectionOwner(watch_, clipboard_);
+    const xcb_window_t before = selectionOwner(watch_, selection_);
     // Qt has set the owner before returning; make sure it is really ours (by the owner's
     // process where the server tells it, else by the owner having changed to a new window).
     auto isOurs = [&](xcb_window_t owner) {
@@ -356,8 +365,8 @@ bool X11Pasteboard::write(QMimeData* mime, const PasteboardItem& own) {
     };
     QMimeData* second = new QMimeData;
     for (const QString& format : mime->formats()) second->setData(format, mime->data(format));
-    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
-    xcb_window_t owner = selectionOwner(watch_, clipboard_);
+    QGuiApplication::clipboard()->setMimeData(mime, modeOf(which_));
+    xcb_window_t owner = selectionOwner(watch_, selection_);
     if (isOurs(owner)) {
         delete second;
     } else {
@@ -365,8 +374,8 @@ bool X11Pasteboard::write(QMimeData* mime, const PasteboardItem& own) {
         // took the clipboard later than that, the server ignores it. A fresh event brings
         // Qt's time forward; then try once more.
         refreshQtTime();
-        QGuiApplication::clipboard()->setMimeData(second, QClipboard::Clipboard);
-        owner = selectionOwner(watch_, clipboard_);
+        QGuiApplication::clipboard()->setMimeData(second, modeOf(which_));
+        owner = selectionOwner(watch_, selection_);
     }
     if (!isOurs(owner)) {
         own_.reset();
@@ -408,7 +417,9 @@ bool X11Pasteboard::clearAndWriteFileURLs(const QList<QUrl>& urls) {
 }
 
 X11Pasteboards::X11Pasteboards(QString runtimeDirectory, SelectionReader::Deadlines deadlines)
-    : runtime_(std::move(runtimeDirectory)), general_(deadlines) {}
+    : runtime_(std::move(runtimeDirectory)),
+      general_(deadlines),
+      primary_(deadlines, X11Pasteboard::Selection::Primary) {}
 
 std::unique_ptr<Pasteboard> X11Pasteboards::named(const QString& name) {
     return DirectoryPasteboard::open(runtime_, name);

@@ -12,8 +12,10 @@
 class QSocketNotifier;
 struct xcb_connection_t;
 
-// The general pasteboard on X11: the CLIPBOARD selection (PRIMARY is ignored).
-// - The change count moves on every XFixes owner notification for CLIPBOARD (a new owner, an
+// A pasteboard on X11: the CLIPBOARD selection (the general pasteboard), or PRIMARY, the text
+// the user highlights, which every X application publishes; both are read, counted and written
+// the same way, by the same code.
+// - The change count moves on every XFixes owner notification for the selection (a new owner, an
 //   owner setting it again, the owner's window or client going away) and once for each write
 //   of ours, counted when we write; changeCount() first takes in what the server has sent.
 // - Foreign content is read on a private connection with deadlines (see SelectionReader);
@@ -26,7 +28,9 @@ struct xcb_connection_t;
 // Needs a QGuiApplication on the xcb platform. Main thread only.
 class X11Pasteboard : public Pasteboard {
   public:
-    explicit X11Pasteboard(SelectionReader::Deadlines deadlines = {});
+    enum class Selection { Clipboard, Primary };
+    explicit X11Pasteboard(SelectionReader::Deadlines deadlines = {},
+                           Selection selection = Selection::Clipboard);
     ~X11Pasteboard() override;
 
     // False when the X server or its XFixes extension could not be reached; the count then
@@ -46,6 +50,7 @@ class X11Pasteboard : public Pasteboard {
     bool clearAndWrite(const PasteboardItem& item) override;
     bool clearAndWriteFileURLs(const QList<QUrl>& urls) override;
     bool ownsIt() override;
+    // The process of the owner window's client, told by the server (X-Resource).
     qint64 ownerProcess() override;
 
     // The count of the latest change whose selection time (X server time) is not later than
@@ -71,9 +76,10 @@ class X11Pasteboard : public Pasteboard {
     std::optional<QByteArray> readForeign(const QString& target, qint64 maxBytes,
                                           PasteboardError* error);
 
+    Selection which_;
     xcb_connection_t* watch_ = nullptr;
     quint32 watchWindow_ = 0;
-    quint32 clipboard_ = 0;
+    quint32 selection_ = 0;
     quint8 xfixesEvent_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
 
@@ -90,15 +96,18 @@ class X11Pasteboard : public Pasteboard {
     SelectionReader reader_;
 };
 
-// The general pasteboard on X11 and named pasteboards in the runtime directory.
+// The general pasteboard on X11, the primary selection, and named pasteboards in the runtime
+// directory.
 class X11Pasteboards : public Pasteboards {
   public:
     explicit X11Pasteboards(QString runtimeDirectory, SelectionReader::Deadlines deadlines = {});
     Pasteboard& general() override { return general_; }
+    Pasteboard* primary() override { return &primary_; }
     X11Pasteboard& clipboard() { return general_; }
     std::unique_ptr<Pasteboard> named(const QString& name) override;
 
   private:
     QString runtime_;
     X11Pasteboard general_;
+    X11Pasteboard primary_;
 };

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <QDeadlineTimer>
+#include <QList>
 #include <bitset>
 #include <cerrno>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr xcb_keysym_t kControlL = 0xffe3;
+constexpr xcb_keysym_t kShiftL = 0xffe1;
+constexpr xcb_keysym_t kInsert = 0xff63;
 // Lock keys toggle on press: never replay them.
 constexpr xcb_keysym_t kLockKeys[] = {0xff7f /*Num_Lock*/, 0xffe5 /*Caps_Lock*/,
                                       0xffe6 /*Shift_Lock*/, 0xff14 /*Scroll_Lock*/};
@@ -70,9 +73,9 @@ bool X11SyntheticKeys::connect() {
         struct {
             xcb_input_event_mask_t head;
             uint32_t mask;
-        } selection = {{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-                       XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
-                           XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+        } selection = {
+            {XCB_INPUT_DEVICE_ALL_MASTER, 1},
+            XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
         if (version && version->major_version >= 2) {
             xcb_generic_error_t* error = xcb_request_check(
                 connection_,
@@ -157,9 +160,35 @@ bool X11SyntheticKeys::post(Keystroke keystroke, qint64 pid) {
 
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
         xcb_key_symbols_alloc(connection_), &xcb_key_symbols_free);
-    const xcb_keycode_t control = keycodeOf(symbols.get(), kControlL);
-    const xcb_keycode_t letter = keycodeOf(symbols.get(), keystroke == Keystroke::Copy ? 'c' : 'v');
-    if (!control || !letter) return false;
+    // The modifiers, pressed in this order, and the key.
+    QList<xcb_keysym_t> modifierSyms;
+    xcb_keysym_t keySym = 0;
+    switch (keystroke) {
+        case Keystroke::Copy:
+            modifierSyms = {kControlL};
+            keySym = 'c';
+            break;
+        case Keystroke::Paste:
+            modifierSyms = {kControlL};
+            keySym = 'v';
+            break;
+        case Keystroke::TerminalPaste:
+            modifierSyms = {kControlL, kShiftL};
+            keySym = 'v';
+            break;
+        case Keystroke::InsertPaste:
+            modifierSyms = {kShiftL};
+            keySym = kInsert;
+            break;
+    }
+    QList<xcb_keycode_t> modifiers;
+    for (xcb_keysym_t sym : modifierSyms) {
+        const xcb_keycode_t code = keycodeOf(symbols.get(), sym);
+        if (!code) return false;
+        modifiers.append(code);
+    }
+    const xcb_keycode_t letter = keycodeOf(symbols.get(), keySym);
+    if (!letter) return false;
 
     // The user's keys stay theirs: nothing they hold is released or pressed for them. Held
     // modifiers would change the keystroke, so they are waited for.
@@ -171,9 +200,12 @@ bool X11SyntheticKeys::post(Keystroke keystroke, qint64 pid) {
         return xcb_test_fake_input_checked(connection_, type, code, delay, XCB_WINDOW_NONE, 0, 0,
                                            0);
     };
-    const xcb_void_cookie_t sent[] = {
-        fake(XCB_KEY_PRESS, control, 0), fake(XCB_KEY_PRESS, letter, 0),
-        fake(XCB_KEY_RELEASE, letter, kHoldMs), fake(XCB_KEY_RELEASE, control, 0)};
+    QList<xcb_void_cookie_t> sent;
+    for (xcb_keycode_t code : modifiers) sent.append(fake(XCB_KEY_PRESS, code, 0));
+    sent.append(fake(XCB_KEY_PRESS, letter, 0));
+    sent.append(fake(XCB_KEY_RELEASE, letter, kHoldMs));
+    for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
+        sent.append(fake(XCB_KEY_RELEASE, *it, 0));
     bool ok = true;
     for (const xcb_void_cookie_t& cookie : sent) {
         if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
@@ -184,7 +216,8 @@ bool X11SyntheticKeys::post(Keystroke keystroke, qint64 pid) {
     if (!ok) {
         // Leave no key of ours down whatever part was refused.
         xcb_test_fake_input(connection_, XCB_KEY_RELEASE, letter, 0, XCB_WINDOW_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, control, 0, XCB_WINDOW_NONE, 0, 0, 0);
+        for (xcb_keycode_t code : modifiers)
+            xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, 0, XCB_WINDOW_NONE, 0, 0, 0);
         xcb_flush(connection_);
     }
     return ok && !xcb_connection_has_error(connection_);

@@ -54,6 +54,8 @@ std::optional<RunningApplication> X11Workspace::applicationOf(quint32 window) {
     facts.gtkApplicationId = text(x_.property(window, x_.atom("_GTK_APPLICATION_ID")));
     facts.kdeDesktopFile = text(x_.property(window, x_.atom("_KDE_NET_WM_DESKTOP_FILE")));
     auto [identifier, name] = identifyApplication(facts, desktop_);
+    for (const QString& cls : {facts.resName, facts.resClass})
+        if (!cls.isEmpty()) app.windowClasses.append(cls);
     app.bundleIdentifier = identifier;
     app.localizedName = name;
     if (app.processIdentifier <= 0 && identifier.isEmpty()) return std::nullopt;
