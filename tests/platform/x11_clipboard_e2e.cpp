@@ -63,7 +63,6 @@ class Owner {
         ASSERT_TRUE(waitUntil([&] { return process_.readAllStandardOutput().contains("ready"); }))
             << "owner did not start";
     }
-    qint64 pid() const { return process_.processId(); }
     void stop() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
