@@ -32,11 +32,12 @@ active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 front() { activate "$1" && wait_for 10 active_is "$1" || fail "window $1 never came to the front"; }
 highlighted() { [ "$(timeout 2 xclip -o -selection primary 2>/dev/null)" = "$1" ]; }
 # highlight WINDOW X Y TEXT: triple-clicks the line under the point until TEXT is highlighted
-# (the line may still be on its way to the screen).
+# (the line may still be on its way to the screen, and a browser just started may take seconds
+# to publish the selection of its first page).
 highlight() {
-  local until=$((SECONDS + 10))
+  local until=$((SECONDS + 30))
   until xdotool mousemove --window "$1" "$2" "$3" click --repeat 3 --delay 80 1 &&
-    wait_for 1 highlighted "$4"; do
+    wait_for 3 highlighted "$4"; do
     [ $SECONDS -ge $until ] && return 1
   done
 }

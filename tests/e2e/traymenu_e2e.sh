@@ -125,6 +125,13 @@ no_menu() { ! menu_window; }
 panel_shown() { xdotool search --onlyvisible --name '^Tarnel$' 2>/dev/null | while read -r w; do
     xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 640' && echo "$w"; done | grep -q .; }
 panel_hidden() { ! panel_shown; }
+# The panel has the focus back: its window is the active one.
+panel_active() {
+  local active
+  active=$(xdotool getactivewindow 2>/dev/null) || return 1
+  xwininfo -id "$active" 2>/dev/null | grep -q 'Width: 640' &&
+    [ "$(xdotool getwindowname "$active" 2>/dev/null)" = Tarnel ]
+}
 open_menu() {
   activate_term
   # The panel hides once the terminal is in front; the menu opens after that.
@@ -166,6 +173,7 @@ wait_for 10 alert_window && pass "clearing asks first" || fail "no question befo
 xdotool key Escape  # "Hủy"
 wait_for 10 no_alert || fail "the question stayed after Hủy"
 rows_are 3 && pass "Hủy keeps every item" || fail "Hủy deleted items"
+wait_for 10 panel_active || fail "the panel did not take the focus back after Hủy"
 
 open_menu || fail "menu did not open before clearing again"
 choose 2
@@ -174,7 +182,11 @@ xdotool key Tab space  # from the default "Hủy" to "Xóa lịch sử"
 wait_for 10 no_alert || fail "the question stayed after Xóa lịch sử"
 wait_for 10 rows_are 1 && count_is "SELECT name FROM clip" "Ghim giữ lại" &&
   pass "Xóa lịch sử keeps only the pinned item" || fail "left: $(sql "SELECT name FROM clip")"
+# The panel takes the focus back once the question is gone; a key sent before that reaches
+# another window, and the panel's late activation would then outlast the terminal's.
+wait_for 10 panel_active || fail "the panel did not take the focus back after the question"
 xdotool key Escape  # the panel
+wait_for 10 panel_hidden || fail "Esc did not hide the panel after the question"
 
 # Excluding the terminal in front: the fourth item from the bottom names it.
 open_menu || fail "menu did not open before excluding"
