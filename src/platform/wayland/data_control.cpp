@@ -1,5 +1,7 @@
 #include "platform/wayland/data_control.h"
 
+#include "platform/wayland/wayland_connection.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -100,32 +102,7 @@ void DataControl::registryGlobal(void* data, wl_registry* registry, uint32_t nam
 // in time or the connection broke.
 bool DataControl::roundTrip() {
     if (!display_) return false;
-    bool done = false;
-    static const wl_callback_listener doneListener{[](void* data, wl_callback* callback, uint32_t) {
-        *static_cast<bool*>(data) = true;
-        wl_callback_destroy(callback);
-    }};
-    wl_callback* callback = wl_display_sync(display_);
-    wl_callback_add_listener(callback, &doneListener, &done);
-    const QDeadlineTimer deadline(syncMs_);
-    while (!done) {
-        if (wl_display_dispatch_pending(display_) < 0) break;
-        if (done) break;
-        if (wl_display_prepare_read(display_) != 0) continue;
-        wl_display_flush(display_);
-        pollfd ready{wl_display_get_fd(display_), POLLIN, 0};
-        const int polled = ::poll(&ready, 1, int(deadline.remainingTime()));
-        if (polled > 0) {
-            if (wl_display_read_events(display_) < 0) break;
-        } else {
-            wl_display_cancel_read(display_);
-            if (polled == 0 || errno != EINTR) break;
-        }
-    }
-    if (!done) {
-        // A late answer to a destroyed callback is dropped by the library.
-        wl_callback_destroy(callback);
-    }
+    const bool done = roundTripWithin(display_, syncMs_);
     if (wl_display_get_error(display_)) broken();
     return done;
 }

@@ -31,32 +31,37 @@ WaylandConnection::~WaylandConnection() {
     }
 }
 
-bool WaylandConnection::roundTrip() {
-    if (!isValid()) return false;
+bool roundTripWithin(wl_display* display, int waitMs) {
     bool done = false;
     static const wl_callback_listener doneListener{[](void* data, wl_callback* callback, uint32_t) {
         *static_cast<bool*>(data) = true;
         wl_callback_destroy(callback);
     }};
-    wl_callback* callback = wl_display_sync(display_);
+    wl_callback* callback = wl_display_sync(display);
     wl_callback_add_listener(callback, &doneListener, &done);
-    const QDeadlineTimer deadline(syncMs_);
+    const QDeadlineTimer deadline(waitMs);
     while (!done) {
-        if (wl_display_dispatch_pending(display_) < 0) break;
+        if (wl_display_dispatch_pending(display) < 0) break;
         if (done) break;
-        if (wl_display_prepare_read(display_) != 0) continue;
-        wl_display_flush(display_);
-        pollfd ready{wl_display_get_fd(display_), POLLIN, 0};
+        if (wl_display_prepare_read(display) != 0) continue;
+        wl_display_flush(display);
+        pollfd ready{wl_display_get_fd(display), POLLIN, 0};
         const int polled = ::poll(&ready, 1, int(deadline.remainingTime()));
         if (polled > 0) {
-            if (wl_display_read_events(display_) < 0) break;
+            if (wl_display_read_events(display) < 0) break;
         } else {
-            wl_display_cancel_read(display_);
+            wl_display_cancel_read(display);
             if (polled == 0 || errno != EINTR) break;
         }
     }
     // A late answer to a destroyed callback is dropped by the library.
     if (!done) wl_callback_destroy(callback);
+    return done;
+}
+
+bool WaylandConnection::roundTrip() {
+    if (!isValid()) return false;
+    const bool done = roundTripWithin(display_, syncMs_);
     if (wl_display_get_error(display_)) fail();
     return done && isValid();
 }

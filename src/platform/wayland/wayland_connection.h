@@ -7,6 +7,10 @@ class QSocketNotifier;
 struct wl_display;
 struct wl_registry;
 
+// Sends what is queued on `display` and dispatches every event the compositor sent before now,
+// waiting at most `waitMs`. False when the answer did not come in time or the connection broke.
+bool roundTripWithin(wl_display* display, int waitMs);
+
 // A Wayland connection of the platform layer's own, to the display of WAYLAND_DISPLAY, whose
 // events are dispatched on the main thread by a socket notifier: a blocking wait of Qt's never
 // holds them up, nor the other way round, whatever platform Qt runs on.

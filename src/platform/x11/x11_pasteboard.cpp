@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/mime_mapping.h"
 #include "platform/named_pasteboard.h"
 #include "platform/pasteboard_text.h"
-#include "platform/mime_mapping.h"
 #include "platform/x11/xcb_connection.h"
 
 namespace {
@@ -41,24 +41,7 @@ QClipboard::Mode modeOf(X11Pasteboard::Selection selection) {
 
 // The content Qt serves for this process, in pasteboard types; std::nullopt when Qt has none.
 std::optional<PasteboardItem> itemOfQtClipboard(QClipboard::Mode mode) {
-    const QMimeData* mime = qGuiApp ? QGuiApplication::clipboard()->mimeData(mode) : nullptr;
-    if (!mime) return std::nullopt;
-    PasteboardItem item;
-    for (const QString& format : mime->formats()) {
-        const QByteArray bytes = mime->data(format);
-        for (const QString& type : typesForTargets({format}, parseFileList(bytes).has_value())) {
-            bool known = false;
-            for (const auto& entry : item) known |= entry.first == type;
-            if (known) continue;
-            // File lists stay whole, as our own writes keep them.
-            const std::optional<QByteArray> value = type == QLatin1String(NSPasteboardTypeFileURL)
-                                                        ? std::optional<QByteArray>(bytes)
-                                                        : convertTargetData(type, format, bytes);
-            if (value) item.append({type, *value});
-        }
-    }
-    if (item.isEmpty()) return std::nullopt;
-    return item;
+    return itemForMimeData(qGuiApp ? QGuiApplication::clipboard()->mimeData(mode) : nullptr);
 }
 
 }  // namespace
