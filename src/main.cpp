@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <memory>
 
 #include "app/benchmark.h"
 #include "app/command_line.h"
@@ -14,9 +15,16 @@
 #include "ocr/recognizer.h"
 #include "ocr/worker.h"
 #include "platform/accessible_secure_input.h"
+#include "platform/command_hot_keys.h"
 #include "platform/desktop_session.h"
+#include "platform/mouse_observer.h"
+#include "platform/socket_message_port.h"
 #include "platform/system_clock.h"
 #include "platform/user_defaults.h"
+#include "platform/wayland/clipboard_copy_observer.h"
+#include "platform/wayland/wayland_pasteboard.h"
+#include "platform/wayland/wayland_synthetic_keys.h"
+#include "platform/wayland/wayland_workspace.h"
 #include "platform/x11/atspi_accessibility.h"
 #include "platform/x11/tray_status_item.h"
 #include "platform/x11/x11_hot_keys.h"
@@ -92,41 +100,85 @@ int main(int argc, char** argv) {
     const double launchUptime = clock.uptimeSeconds();
     if (line.mode == CommandLine::Mode::Benchmark) return runBenchmark(launchUptime);
 
-    // The desktop services are X11's; a Wayland session runs them under Xwayland, never on
-    // Qt's Wayland platform, where they would not work.
-    const DesktopChoice desktop = chooseDesktopServices(readDesktopSession());
+    // X11 sessions run the X11 services; a wlroots session the Wayland ones; any other Wayland
+    // session the X11 services under Xwayland, never on Qt's Wayland platform, where they would
+    // not work.
+    const DesktopSession session = readDesktopSession();
+    const DesktopChoice desktop = chooseDesktopServices(session);
     if (!desktop.failure.isEmpty()) {
         std::fprintf(stderr, "tarnel: %s\n", desktop.failure.toUtf8().constData());
         return 1;
     }
     if (desktop.forceX11) qputenv("QT_QPA_PLATFORM", "xcb");
+    // The Wayland services keep connections of their own, so Qt may run on either platform;
+    // on its Wayland one the windows are the compositor's own.
+    if (desktop.wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
 
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
     XdgPaths paths;
-    X11Pasteboards pasteboards(paths.runtimeDirectory());
-    X11Workspace workspace;
     UserDefaults settings;
     LockFileInstance instance(paths.runtimeDirectory());
     QtTimers timers;
     TrayStatusItem statusItem;
-    X11HotKeys hotKeys;
-    hotKeys.setUnderXwayland(desktop.forceX11);
-    X11KeyObserver keyObserver;
-    X11MouseObserver mouseObserver;
-    // Our own hot key, still down, holds the keyboard: no keystroke can reach another
-    // application then, and that grab is not a password prompt's.
-    X11SyntheticKeys syntheticKeys([&hotKeys] { return hotKeys.isHeld(); });
-    X11SecureInput keyboardGrab([&hotKeys] { return hotKeys.isHeld(); });
-    AtspiAccessibility accessibility(clock);
-    // A focused password field counts as secure input too.
-    AccessibleSecureInput secureInput(keyboardGrab, accessibility, workspace);
-    X11MessagePorts messagePorts(paths.runtimeDirectory(), pasteboards.clipboard());
 
-    Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
-                                   statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,
-                                   secureInput, accessibility, messagePorts});
+    std::unique_ptr<Pasteboards> pasteboards;
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<HotKeys> hotKeys;
+    std::unique_ptr<KeyObserver> keyObserver;
+    std::unique_ptr<MouseObserver> mouseObserver;
+    std::unique_ptr<SyntheticKeys> syntheticKeys;
+    std::unique_ptr<SecureInput> keyboardGrab;
+    std::unique_ptr<AtspiAccessibility> accessibility;
+    std::unique_ptr<MessagePorts> messagePorts;
+    if (desktop.wayland) {
+        auto wayland = std::make_unique<WaylandPasteboards>(paths.runtimeDirectory());
+        auto front = std::make_unique<WaylandWorkspace>();
+        if (!wayland->isValid() || !front->isValid()) {
+            std::fprintf(stderr, "tarnel: %s\n",
+                         "không kết nối được trình quản lý cửa sổ Wayland (WAYLAND_DISPLAY)");
+            return 1;
+        }
+        Pasteboard& clipboard = wayland->general();
+        messagePorts = std::make_unique<SocketMessagePorts>(
+            paths.runtimeDirectory(), [&clipboard](qint32) { return clipboard.changeCount(); });
+        keyObserver = std::make_unique<ClipboardCopyObserver>(wayland->control());
+        syntheticKeys = std::make_unique<WaylandSyntheticKeys>(*front);
+        hotKeys = std::make_unique<CommandHotKeys>();
+        mouseObserver = std::make_unique<NoMouseObserver>();
+        keyboardGrab = std::make_unique<NoKeyboardGrab>();
+        const bool virtualKeyboard =
+            session.waylandGlobals.contains(QLatin1String("zwp_virtual_keyboard_manager_v1"));
+        accessibility = std::make_unique<AtspiAccessibility>(
+            clock, [virtualKeyboard] { return virtualKeyboard; });
+        pasteboards = std::move(wayland);
+        workspace = std::move(front);
+    } else {
+        auto x11 = std::make_unique<X11Pasteboards>(paths.runtimeDirectory());
+        auto keys = std::make_unique<X11HotKeys>();
+        keys->setUnderXwayland(desktop.forceX11);
+        // Our own hot key, still down, holds the keyboard: no keystroke can reach another
+        // application then, and that grab is not a password prompt's.
+        const auto held = [keys = keys.get()] { return keys->isHeld(); };
+        syntheticKeys = std::make_unique<X11SyntheticKeys>(held);
+        keyboardGrab = std::make_unique<X11SecureInput>(held);
+        messagePorts =
+            std::make_unique<X11MessagePorts>(paths.runtimeDirectory(), x11->clipboard());
+        keyObserver = std::make_unique<X11KeyObserver>();
+        mouseObserver = std::make_unique<X11MouseObserver>();
+        accessibility = std::make_unique<AtspiAccessibility>(clock);
+        workspace = std::make_unique<X11Workspace>();
+        hotKeys = std::move(keys);
+        pasteboards = std::move(x11);
+    }
+    // A focused password field counts as secure input too.
+    AccessibleSecureInput secureInput(*keyboardGrab, *accessibility, *workspace);
+
+    Tarnel tarnel(PlatformServices{*pasteboards, *workspace, settings, paths, instance, clock,
+                                   timers, statusItem, *hotKeys, *keyObserver, *mouseObserver,
+                                   *syntheticKeys, secureInput, *accessibility, *messagePorts});
     // Pictures are recognised by this very executable in its worker mode, even when an update
     // has replaced the file on disk since it started.
     tarnel.indexing.recognizer = std::make_shared<WorkerProcess>(QStringLiteral("/proc/self/exe"));

@@ -121,24 +121,11 @@ class InertKeyObserver : public KeyObserver {
     bool isRunning() override { return false; }
 };
 
-class InertMouseObserver : public MouseObserver {
-  public:
-    void setHandler(Handler) override {}
-    bool enable() override { return false; }
-    void disable() override {}
-    bool isRunning() override { return false; }
-};
-
 class InertSyntheticKeys : public SyntheticKeys {
   public:
     bool post(Keystroke, qint64) override { return false; }
 };
 
-class InertSecureInput : public SecureInput {
-  public:
-    bool probeKeyboardGrab() override { return false; }
-    bool lastKeyboardGrab() const override { return false; }
-};
 
 class InertMessagePorts : public MessagePorts {
   public:
@@ -181,9 +168,9 @@ int runBenchmark(double launchUptime) {
     InertStatusItem statusItem;
     InertHotKeys hotKeys;
     InertKeyObserver keyObserver;
-    InertMouseObserver mouseObserver;
+    NoMouseObserver mouseObserver;
     InertSyntheticKeys syntheticKeys;
-    InertSecureInput secureInput;
+    NoKeyboardGrab secureInput;
     NoAccessibility accessibility(clock);
     InertMessagePorts messagePorts;
     Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,

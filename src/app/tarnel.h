@@ -259,7 +259,8 @@ class Tarnel {
     // The six checks of the current pending copy.
     void scheduleCopy();
     // A plain Ctrl+C of the user, seen by the key observer.
-    void observeCopy();
+    // changeBefore: the clipboard's count from before a copy seen as its change; -1 for a key.
+    void observeCopy(qint64 changeBefore = -1);
     // Restarts a key observer that the desktop stopped.
     void resumeListening();
     // Remembers that this process sent a Ctrl+C, so the key observer does not take it for

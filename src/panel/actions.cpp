@@ -214,6 +214,12 @@ void Tarnel::pasteWhenInFront(const RunningApplication& app,
                              });
         return;
     }
+    // A paste into a window that is not in front lands nowhere, however it is made (a menu's
+    // Paste still answers success): the user pastes instead.
+    if (!isInFront(sys.workspace.frontmostApplication(), app)) {
+        if (fallback) fallback();
+        return;
+    }
     // Return in the panel is the user's action: the keyboard may be probed now.
     AccessibilityAction action(sys.accessibility);
     sys.secureInput.probeKeyboardGrab();

@@ -20,6 +20,7 @@
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
 #include "platform/settings.h"
+#include "platform/workspace.h"
 #include "selection/browser.h"
 #include "selection/commands.h"
 #include "selection/terminals.h"
@@ -122,7 +123,8 @@ void Tarnel::show() {
         for (QScreen* screen : screens) frames.append(screen->geometry());
         const int primary = int(screens.indexOf(QGuiApplication::primaryScreen()));
         const int index = panelScreen(frames, std::max(0, primary), QCursor::pos());
-        panel->move(panelOrigin(screens[index]->availableGeometry(), !imageRows.isEmpty()));
+        sys.workspace.placeWindow(
+            *panel, panelOrigin(screens[index]->availableGeometry(), !imageRows.isEmpty()));
     }
 
     viewer.previewActive = true;

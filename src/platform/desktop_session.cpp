@@ -13,11 +13,27 @@ bool offersDataControl(const DesktopSession& session) {
     return false;
 }
 
+// What the Wayland services need: the clipboard through wlroots' data control and the window
+// in front through its foreign toplevels.
+bool offersWlrootsServices(const DesktopSession& session) {
+    return session.waylandGlobals.contains(QLatin1String("zwlr_data_control_manager_v1")) &&
+           session.waylandGlobals.contains(QLatin1String("zwlr_foreign_toplevel_manager_v1"));
+}
+
 }  // namespace
 
 DesktopChoice chooseDesktopServices(const DesktopSession& session) {
     DesktopChoice choice;
     if (!session.wayland) return choice;
+    if (offersWlrootsServices(session)) {
+        choice.wayland = true;
+        choice.notice = QStringLiteral(
+            "Trên Wayland, Tarnel không tự nhận phím tắt. Hãy gán phím tắt của máy tính cho "
+            "các lệnh:\n\ntarnel --open  (mở danh sách)\ntarnel --save  (lưu clipboard)\n"
+            "tarnel --copy-selection  (chép phần chọn)\n\nVí dụ với sway, trong tệp cấu hình:\n"
+            "bindsym Mod4+Shift+v exec tarnel --open");
+        return choice;
+    }
     if (!session.x11Display) {
         choice.failure = QStringLiteral(
             "Tarnel cần X11 hoặc Xwayland, nhưng phiên Wayland này không có màn hình X11 "

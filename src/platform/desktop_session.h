@@ -19,11 +19,15 @@ DesktopSession readDesktopSession();
 
 // What the program does in a session.
 struct DesktopChoice {
+    bool wayland = false;   // run on the Wayland services, Qt on Wayland where it can
     bool forceX11 = false;  // run on the X11 services under Xwayland (QT_QPA_PLATFORM=xcb)
     QString notice;         // what will not work, told once; empty when all works
     QString failure;        // why the program cannot run here; empty when it can
 };
 
-// The X11 services are the only complete set today. A Wayland session runs them under
-// Xwayland and tells the user what that leaves out; without Xwayland nothing can run.
+// An X11 session runs the X11 services. A Wayland session whose compositor lets a client read
+// the clipboard and know the window in front without focus (wlroots' data control and foreign
+// toplevels) runs the Wayland services, and tells the user once that the shortcuts are the
+// desktop's to bind. Any other Wayland session runs the X11 services under Xwayland and tells
+// the user what that leaves out; without Xwayland nothing can run there.
 DesktopChoice chooseDesktopServices(const DesktopSession& session);

@@ -53,4 +53,7 @@ class HotKeys {
     // (X11 hot keys under Xwayland, in a Wayland session): the user is then shown the
     // commands to bind to the desktop's own shortcuts instead.
     virtual bool reachEveryWindow() const { return true; }
+    // False where no key reaches this process at all (a Wayland session without a shortcut
+    // service): the commands bound to the desktop's shortcuts are then the only way.
+    virtual bool reachAnyWindow() const { return true; }
 };

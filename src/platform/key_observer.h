@@ -8,6 +8,9 @@ struct KeyEvent {
     int keyCode = -1;         // US-layout position key code (key_codes.h); -1 when unknown
     quint64 flags = 0;        // kFlagShift, kFlagControl, kFlagOption, kFlagCommand, kFlagCapsLock
     bool autoRepeat = false;  // the key was already down
+    // Where keys cannot be seen, a copy is seen as the clipboard changing: the clipboard's change
+    // count from before that change; -1 for a key really pressed.
+    qint64 changeBefore = -1;
 
     bool operator==(const KeyEvent&) const = default;
 };
@@ -36,4 +39,7 @@ class KeyObserver {
 
     // True between a successful enable() and disable(), unless the desktop stopped it since.
     virtual bool isRunning() = 0;
+    // False where the desktop shows no keys to other applications (Wayland): a plain Ctrl+C is
+    // then reported when the clipboard changes, with the count from before in changeBefore.
+    virtual bool seesKeys() const { return true; }
 };

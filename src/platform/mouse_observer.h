@@ -37,3 +37,13 @@ class MouseObserver {
     // True between a successful enable() and disable(), unless the desktop stopped it since.
     virtual bool isRunning() = 0;
 };
+
+// Where the desktop shows no application the clicks made in others (Wayland): nothing is ever
+// observed.
+class NoMouseObserver : public MouseObserver {
+  public:
+    void setHandler(Handler) override {}
+    bool enable() override { return false; }
+    void disable() override {}
+    bool isRunning() override { return false; }
+};

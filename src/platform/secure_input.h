@@ -16,3 +16,11 @@ class SecureInput {
     // The last probe's answer, without probing; false before the first probe.
     virtual bool lastKeyboardGrab() const = 0;
 };
+
+// Where no application can hold the whole keyboard in a way others could see (Wayland), the
+// keyboard half never answers true; a focused password field is the accessibility half's.
+class NoKeyboardGrab : public SecureInput {
+  public:
+    bool probeKeyboardGrab() override { return false; }
+    bool lastKeyboardGrab() const override { return false; }
+};

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 // A running application as the workspace sees it.
 struct RunningApplication {
@@ -61,4 +64,8 @@ class Workspace {
     // True when a compositing manager draws the screen, so windows can be translucent; without
     // one, translucent pixels show black. True when the desktop does not say.
     virtual bool hasCompositingManager() { return true; }
+    // Places a window of this process, about to be shown, with its top-left corner at topLeft
+    // (Qt's screen coordinates) and keeps it floating above the others. Where clients cannot
+    // place their windows (Wayland), the desktop is asked once the window is mapped.
+    virtual void placeWindow(QWidget& window, const QPoint& topLeft);
 };

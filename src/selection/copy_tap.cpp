@@ -33,7 +33,8 @@ bool isPlainCopy(const KeyEvent& event) {
 
 bool Tarnel::startCopyTap() {
     sys.keyObserver.setHandler([this](const KeyEvent& event) {
-        if (isPlainCopy(event)) observeCopy();
+        if (isPlainCopy(event)) observeCopy(event.changeBefore);
+        if (event.changeBefore >= 0) return;
         changeAtLastKey = sys.pasteboards.general().changeCount();
         lastKeyTime = sys.clock.uptimeSeconds();
     });
@@ -52,7 +53,7 @@ void Tarnel::resumeListening() {
     if (listener) sys.keyObserver.enable();
 }
 
-void Tarnel::observeCopy() {
+void Tarnel::observeCopy(qint64 changeBefore) {
     // The Ctrl+C this process sent itself comes back here first.
     if (ownCopyKeys > 0) {
         const bool ours = sys.clock.uptimeSeconds() <= ownCopyKeysUntil;
@@ -73,10 +74,13 @@ void Tarnel::observeCopy() {
         return;
     }
     // The key events and the application's copy race each other: the count seen at the key
-    // before (Ctrl going down) is the one from before the copy.
+    // before (Ctrl going down) is the one from before the copy. A copy seen as the change itself
+    // comes with the count from before.
     const bool recent =
         lastKeyTime >= 0 && sys.clock.uptimeSeconds() - lastKeyTime <= kKeyMemorySeconds;
-    const qint64 change = recent ? changeAtLastKey : sys.pasteboards.general().changeCount();
+    const qint64 change = changeBefore >= 0 ? changeBefore
+                          : recent          ? changeAtLastKey
+                                            : sys.pasteboards.general().changeCount();
     finishPendingCopy();
     beginCopy(change, front->processIdentifier, front->bundleIdentifier, front->localizedName);
     if (pendingCopy.copyingPID != 0) scheduleCopy();

@@ -150,10 +150,18 @@ void Tarnel::shortcuts() {
     QObject::connect(shared, &QCheckBox::toggled, shared, [this](bool on) { copyMode(on); });
 
     if (commands) {
+        // Where no key reaches Tarnel, the commands replace the key fields.
+        const bool keys = sys.hotKeys.reachAnyWindow();
+        if (!keys)
+            for (auto& row : boxes)
+                for (QComboBox* box : row) box->hide();
         QLabel* bind = new QLabel(
-            QStringLiteral("Các phím trên chỉ hoạt động khi cửa sổ phía trước là ứng dụng X11. "
-                           "Để dùng ở mọi cửa sổ, hãy gán phím tắt của máy tính cho các lệnh:\n"
-                           "tarnel --open\ntarnel --copy-selection\ntarnel --save"),
+            (keys ? QStringLiteral("Các phím trên chỉ hoạt động khi cửa sổ phía trước là ứng dụng "
+                                   "X11. Để dùng ở mọi cửa sổ, hãy gán phím tắt của máy tính cho "
+                                   "các lệnh:\n")
+                  : QStringLiteral("Trên Wayland, hãy gán phím tắt của máy tính (ví dụ bindsym "
+                                   "của sway) cho các lệnh:\n")) +
+                QStringLiteral("tarnel --open\ntarnel --copy-selection\ntarnel --save"),
             dialog);
         bind->setFont(uiFont(12, QFont::Normal));
         bind->setWordWrap(true);

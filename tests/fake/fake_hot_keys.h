@@ -22,6 +22,7 @@ class FakeHotKeys : public HotKeys {
     bool unregisterHotKey(HotKeyRef ref) override;
     void setHandler(Handler handler) override { handler_ = std::move(handler); }
     bool reachEveryWindow() const override { return reachEveryWindow_; }
+    bool reachAnyWindow() const override { return reachAnyWindow_; }
 
     // Test controls.
     void markTaken(int keyCode, quint32 modifiers) { taken_.insert({keyCode, modifiers}); }
@@ -35,6 +36,8 @@ class FakeHotKeys : public HotKeys {
     int registerCalls() const { return registerCalls_; }
     // Presses then arrive only while some windows are in front.
     void setReachEveryWindow(bool reach) { reachEveryWindow_ = reach; }
+    // No press ever arrives: only the commands bound to the desktop's shortcuts work.
+    void setReachNoWindow() { reachEveryWindow_ = reachAnyWindow_ = false; }
 
   private:
     std::map<HotKeyRef, Registration> live_;
@@ -43,4 +46,5 @@ class FakeHotKeys : public HotKeys {
     HotKeyRef nextRef_ = 1;
     int registerCalls_ = 0;
     bool reachEveryWindow_ = true;
+    bool reachAnyWindow_ = true;
 };

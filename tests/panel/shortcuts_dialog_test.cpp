@@ -1,6 +1,8 @@
 // The shortcuts dialog's rules: three different keys, Super+Alt+C kept for the shared Ctrl+C,
 // and a taken key leaving the previous setup in place.
+#include <QComboBox>
 #include <QLabel>
+#include <algorithm>
 
 #include "panel_fixture.h"
 #include "platform/key_codes.h"
@@ -105,19 +107,32 @@ TEST_F(DialogTest, OpensOnceAndGreysTheSaveRowWhileCtrlCIsShared) {
 // The dialog belongs to the panel: hiding the panel (a click on the tray icon) cancels it,
 // so it neither floats alone nor keeps the panel from opening again.
 TEST_F(DialogTest, NamesTheCommandsToBindWhereTheKeysDoNotReachEveryWindow) {
-    const auto namesCommands = [this] {
+    // What the dialog shows: the commands, and whether the key fields are there.
+    const auto shown = [this](bool* keyFields) {
         tarnel->shortcuts();
         bool found = false;
         for (const QLabel* label : tarnel->sheet->findChildren<QLabel*>())
             found = found || (label->text().contains("tarnel --open") &&
                               label->text().contains("tarnel --save") &&
                               label->text().contains("tarnel --copy-selection"));
+        const QList<QComboBox*> boxes = tarnel->sheet->findChildren<QComboBox*>();
+        *keyFields =
+            !boxes.isEmpty() && std::none_of(boxes.begin(), boxes.end(),
+                                             [](const QComboBox* box) { return box->isHidden(); });
         tarnel->sheet->close();
         return found;
     };
-    EXPECT_FALSE(namesCommands());
+    bool keyFields = false;
+    EXPECT_FALSE(shown(&keyFields));
+    EXPECT_TRUE(keyFields);
+    // Keys that reach X11 windows only: both.
     fake.hotKeys.setReachEveryWindow(false);
-    EXPECT_TRUE(namesCommands());
+    EXPECT_TRUE(shown(&keyFields));
+    EXPECT_TRUE(keyFields);
+    // No key at all: the commands instead of the key fields.
+    fake.hotKeys.setReachNoWindow();
+    EXPECT_TRUE(shown(&keyFields));
+    EXPECT_FALSE(keyFields);
 }
 
 TEST_F(DialogTest, HidingThePanelCancelsTheDialog) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(DesktopSession, X11ServicesRunEverywhereAnXDisplayIsAndWaylandIsTold) {
+TEST(DesktopSession, X11ServicesRunEverywhereElseAndWaylandIsTold) {
     const QStringList withDataControl = {"wl_seat", "zwlr_data_control_manager_v1"};
     const QStringList withExtDataControl = {"ext_data_control_manager_v1"};
     const QStringList without = {"wl_seat", "xdg_wm_base"};
@@ -17,7 +17,7 @@ TEST(DesktopSession, X11ServicesRunEverywhereAnXDisplayIsAndWaylandIsTold) {
         bool fails;
     } cases[] = {
         {"X11 session", {false, true, false, {}}, false, nullptr, false},
-        {"wlroots via Xwayland",
+        {"data control without foreign toplevels",
          {true, true, true, withDataControl},
          true,
          "Tarnel chưa có bản chạy trực tiếp trên Wayland",
@@ -42,6 +42,7 @@ TEST(DesktopSession, X11ServicesRunEverywhereAnXDisplayIsAndWaylandIsTold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const DesktopChoice choice = chooseDesktopServices(c.session);
+        EXPECT_FALSE(choice.wayland);
         EXPECT_EQ(choice.forceX11, c.forceX11);
         EXPECT_EQ(!choice.failure.isEmpty(), c.fails);
         if (c.noticeStart) {
@@ -53,6 +54,21 @@ TEST(DesktopSession, X11ServicesRunEverywhereAnXDisplayIsAndWaylandIsTold) {
         } else {
             EXPECT_TRUE(choice.notice.isEmpty());
         }
+    }
+}
+
+// On wlroots the Wayland services run, with or without Xwayland, and the first start says
+// which commands to bind.
+TEST(DesktopSession, WlrootsCompositorRunsTheWaylandServices) {
+    const QStringList wlroots = {"wl_seat", "zwlr_data_control_manager_v1",
+                                 "zwlr_foreign_toplevel_manager_v1"};
+    for (const bool xwayland : {true, false}) {
+        const DesktopChoice choice = chooseDesktopServices({true, xwayland, true, wlroots});
+        EXPECT_TRUE(choice.wayland);
+        EXPECT_FALSE(choice.forceX11);
+        EXPECT_TRUE(choice.failure.isEmpty());
+        for (const char* command : {"tarnel --open", "tarnel --save", "tarnel --copy-selection"})
+            EXPECT_TRUE(choice.notice.contains(QLatin1String(command))) << command;
     }
 }
 

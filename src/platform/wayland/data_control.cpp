@@ -8,9 +8,11 @@
 #include <wayland-client.h>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -194,9 +196,26 @@ void DataControl::selectionEvent(Which which, zwlr_data_control_offer_v1* offer)
         s.pending.pop_front();
         s.current = true;
     } else {
-        ++s.count;
+        const qint64 before = s.count++;
         s.current = false;
+        // Outside the dispatch: a handler may read the clipboard, which dispatches again.
+        if (!onChange_.empty())
+            QTimer::singleShot(0, &context_, [this, which, before] {
+                // A handler may remove itself or another one.
+                std::vector<int> numbers;
+                for (const auto& entry : onChange_) numbers.push_back(entry.first);
+                for (int number : numbers) {
+                    const auto it = onChange_.find(number);
+                    if (it != onChange_.end()) ChangeHandler(it->second)(which, before);
+                }
+            });
     }
+}
+
+int DataControl::addChangeHandler(ChangeHandler handler) {
+    const int number = nextHandler_++;
+    onChange_.emplace(number, std::move(handler));
+    return number;
 }
 
 bool DataControl::owns(Which which) const {

@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <deque>
+#include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -76,6 +79,13 @@ class DataControl {
     // Transfers of our content still running.
     int serving() const { return writers_.running(); }
 
+    // Handlers called on the main thread after each change that is not a write of ours, once
+    // the events that came with it are in, with the selection's count before the change.
+    // addChangeHandler answers the number that removes the handler again.
+    using ChangeHandler = std::function<void(Which which, qint64 before)>;
+    int addChangeHandler(ChangeHandler handler);
+    void removeChangeHandler(int number) { onChange_.erase(number); }
+
   private:
     struct Source;
     struct Selection {
@@ -118,6 +128,9 @@ class DataControl {
     zwlr_data_control_manager_v1* manager_ = nullptr;
     zwlr_data_control_device_v1* device_ = nullptr;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::map<int, ChangeHandler> onChange_;
+    int nextHandler_ = 1;
+    QObject context_;       // receiver of the deferred change calls
     bool starting_ = true;  // the first selection events tell the content there, not a change
     std::array<Selection, 2> selections_;
     std::list<std::unique_ptr<Source>> sources_;

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -92,20 +93,39 @@ std::optional<QJsonObject> SwayIpc::focusedWindow() const {
     return focusedWindowOf(QJsonDocument::fromJson(*tree).object());
 }
 
-std::optional<QJsonObject> focusedWindowOf(const QJsonObject& tree) {
-    // Depth first over tiled and floating children; the tree is as deep as the nesting of
-    // containers, a handful of levels.
+namespace {
+
+// The first node, depth first over tiled and floating children, that `stop` accepts; the tree
+// is as deep as the nesting of containers, a handful of levels.
+std::optional<QJsonObject> findNode(const QJsonObject& tree,
+                                    const std::function<bool(const QJsonObject&)>& stop) {
     QList<QJsonObject> stack{tree};
     while (!stack.isEmpty()) {
         const QJsonObject node = stack.takeLast();
-        if (node.value(QLatin1String("focused")).toBool()) {
-            if (node.value(QLatin1String("pid")).toInteger(0) > 0) return node;
-            return std::nullopt;
-        }
+        if (stop(node)) return node;
         for (const char* key : {"nodes", "floating_nodes"}) {
             for (const QJsonValue& child : node.value(QLatin1String(key)).toArray())
                 stack.append(child.toObject());
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QJsonObject> focusedWindowOf(const QJsonObject& tree) {
+    const auto node = findNode(
+        tree, [](const QJsonObject& n) { return n.value(QLatin1String("focused")).toBool(); });
+    if (node && node->value(QLatin1String("pid")).toInteger(0) > 0) return node;
+    return std::nullopt;
+}
+
+std::optional<qint64> windowOf(const QJsonObject& tree, qint64 pid, const QString& title) {
+    const auto node = findNode(tree, [&](const QJsonObject& n) {
+        return n.value(QLatin1String("pid")).toInteger(0) == pid &&
+               n.value(QLatin1String("name")).toString() == title &&
+               n.value(QLatin1String("visible")).toBool();
+    });
+    if (!node) return std::nullopt;
+    return node->value(QLatin1String("id")).toInteger();
 }

@@ -35,3 +35,6 @@ class SwayIpc {
 
 // The focused window in a tree as sway's get_tree returns it (exposed for tests).
 std::optional<QJsonObject> focusedWindowOf(const QJsonObject& tree);
+
+// The container id of the visible window of process pid with this title in such a tree.
+std::optional<qint64> windowOf(const QJsonObject& tree, qint64 pid, const QString& title);

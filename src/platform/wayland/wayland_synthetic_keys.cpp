@@ -23,6 +23,15 @@ bool WaylandSyntheticKeys::post(Keystroke keystroke, qint64 pid) {
     if (!front || front->processIdentifier != pid) return false;
     if (!keyboard_ || !keyboard_->isValid()) keyboard_ = std::make_unique<VirtualKeyboard>();
     if (!keyboard_->isValid()) return false;
-    return keyboard_->sendChord({KEY_LEFTCTRL}, keystroke == Keystroke::Copy ? KEY_C : KEY_V,
-                                kHoldMs);
+    switch (keystroke) {
+        case Keystroke::Copy:
+            return keyboard_->sendChord({KEY_LEFTCTRL}, KEY_C, kHoldMs);
+        case Keystroke::Paste:
+            return keyboard_->sendChord({KEY_LEFTCTRL}, KEY_V, kHoldMs);
+        case Keystroke::TerminalPaste:
+            return keyboard_->sendChord({KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V, kHoldMs);
+        case Keystroke::InsertPaste:
+            return keyboard_->sendChord({KEY_LEFTSHIFT}, KEY_INSERT, kHoldMs);
+    }
+    return false;
 }

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 #include <wayland-client.h>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QWidget>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -25,6 +28,10 @@ struct WaylandWorkspace::Toplevel {
 };
 
 namespace {
+
+// How long a window being placed is looked for in sway's tree, and how often.
+constexpr int kPlaceWaitMs = 1000;
+constexpr int kPlaceIntervalMs = 5;
 
 void ignoreOutput(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
 void ignoreParent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
@@ -250,4 +257,32 @@ bool WaylandWorkspace::bringToFront(const RunningApplication& app) {
     if (!target) return false;
     zwlr_foreign_toplevel_handle_v1_activate(target->handle, seat_);
     return connection_->flush();
+}
+
+void WaylandWorkspace::placeWindow(QWidget& window, const QPoint& topLeft) {
+    window.move(topLeft);
+    if (!ipc_.isAvailable()) return;
+    // sway floats a window of fixed size by itself and centres it; the position is asked for
+    // once the window exists in its tree. Only the latest placement is pursued.
+    const QString title = window.windowTitle();
+    const qint64 pid = qint64(::getpid());
+    const QDeadlineTimer deadline(kPlaceWaitMs);
+    placing_ = std::make_unique<QTimer>();
+    placing_->setInterval(kPlaceIntervalMs);
+    QObject::connect(
+        placing_.get(), &QTimer::timeout, placing_.get(), [this, title, pid, topLeft, deadline] {
+            const std::optional<QByteArray> tree = ipc_.request(SwayIpc::GetTree);
+            const std::optional<qint64> id =
+                tree ? windowOf(QJsonDocument::fromJson(*tree).object(), pid, title) : std::nullopt;
+            if (id)
+                ipc_.request(SwayIpc::RunCommand,
+                             QStringLiteral("[con_id=%1] floating enable, move "
+                                            "absolute position %2 %3")
+                                 .arg(*id)
+                                 .arg(topLeft.x())
+                                 .arg(topLeft.y())
+                                 .toUtf8());
+            if (id || !tree || deadline.hasExpired()) placing_->stop();
+        });
+    placing_->start();
 }

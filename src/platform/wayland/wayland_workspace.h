@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <list>
 #include <memory>
 
@@ -26,7 +27,8 @@ struct zwlr_foreign_toplevel_handle_v1;
 // - bringing to the front asks the compositor to activate the recorded window while it is
 //   open, else the application's most recently activated window;
 // - settings addresses open the desktop's accessibility settings as on X11;
-// - Wayland always composites.
+// - Wayland always composites;
+// - this process's windows are floated and placed through sway's IPC, where sway runs.
 // Main thread only.
 class WaylandWorkspace : public Workspace {
   public:
@@ -49,6 +51,9 @@ class WaylandWorkspace : public Workspace {
     QString frontmostTitle() const;
     // Takes in what the compositor sent before now (waiting a moment at most).
     void sync();
+    // On sway: once the window is mapped (looked for every few milliseconds, for a second at
+    // most), asks sway to float it at topLeft. Elsewhere the compositor places it.
+    void placeWindow(QWidget& window, const QPoint& topLeft) override;
 
   private:
     struct Toplevel;
@@ -75,6 +80,7 @@ class WaylandWorkspace : public Workspace {
     DesktopFiles desktop_;
     std::function<void()> handler_;
     std::optional<RunningApplication> last_;
-    QObject context_;  // receiver of the deferred notification
+    QObject context_;                  // receiver of the deferred notification
+    std::unique_ptr<QTimer> placing_;  // looks for the window being placed until it is mapped
     bool notifyQueued_ = false;
 };

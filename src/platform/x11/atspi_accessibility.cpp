@@ -237,7 +237,8 @@ QString menuTitle(const QString& name) {
     return out.trimmed();
 }
 
-AtspiAccessibility::AtspiAccessibility(Clock& clock) : Accessibility(clock) {}
+AtspiAccessibility::AtspiAccessibility(Clock& clock, std::function<bool()> keysPresent)
+    : Accessibility(clock), keysPresent_(keysPresent ? std::move(keysPresent) : xtestPresent) {}
 
 AtspiAccessibility::~AtspiAccessibility() {
     if (listener_) {
@@ -273,7 +274,7 @@ void AtspiAccessibility::focusEvent(AtspiEvent* event, void* self) {
 }
 
 bool AtspiAccessibility::isProcessTrusted() {
-    return xtestPresent() && busEnabled() && connect();
+    return keysPresent_() && busEnabled() && connect();
 }
 
 bool AtspiAccessibility::requestTrust() {

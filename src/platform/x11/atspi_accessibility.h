@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/accessibility.h"
@@ -13,7 +14,8 @@ class Clock;
 
 // Accessibility through AT-SPI 2 (libatspi) on the desktop's accessibility bus.
 // - Trusted: the session bus answers for the accessibility bus, org.a11y.Status.IsEnabled is
-//   true, and the display has XTest (synthetic keys). requestTrust sets IsEnabled.
+//   true, and synthetic keys can be sent (by default: the X display has XTest). requestTrust
+//   sets IsEnabled.
 // - The application of a process is the bus's application with that process id.
 // - The focused element is followed through focus events and confirmed by the FOCUSED state;
 //   for an application that took the focus before we listened, a bounded search of its
@@ -33,7 +35,8 @@ class Clock;
 // Main thread only; focus events arrive through the main loop.
 class AtspiAccessibility : public Accessibility {
   public:
-    explicit AtspiAccessibility(Clock& clock);
+    // keysPresent tells whether synthetic keys can be sent; empty: the X display has XTest.
+    explicit AtspiAccessibility(Clock& clock, std::function<bool()> keysPresent = {});
     ~AtspiAccessibility() override;
     AtspiAccessibility(const AtspiAccessibility&) = delete;
     AtspiAccessibility& operator=(const AtspiAccessibility&) = delete;
@@ -52,6 +55,7 @@ class AtspiAccessibility : public Accessibility {
     static void focusEvent(AtspiEvent* event, void* self);
     bool connect();
     friend struct AtspiSend;
+    std::function<bool()> keysPresent_;
     // Before each message: false when the action has nothing left; otherwise its wait is set.
     bool send();
     AXElement focusedOf(AtspiAccessible* app);
