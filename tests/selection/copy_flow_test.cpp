@@ -193,6 +193,22 @@ TEST_F(SharedCopy, TheUsersCopyIsSavedSilently) {
     EXPECT_EQ(statusMessage(), before);  // a success with the panel closed shows nothing
 }
 
+// Where the desktop shows no keys (Wayland), the clipboard's change is reported as the copy,
+// after it happened, with the count from before: that count is what the checks compare with.
+TEST_F(SharedCopy, AClipboardChangeReportedAsTheCopyIsSaved) {
+    const qint64 before = fake.pasteboards.fakeGeneral().changeCount();
+    editorCopies("thấy qua clipboard");
+    // Reported without the count from before, the change would already be the baseline.
+    fake.keyObserver.inject(kCtrlC);
+    fake.timers.advance(1250);
+    EXPECT_TRUE(saved().isEmpty());
+    KeyEvent change = kCtrlC;
+    change.changeBefore = before;
+    ASSERT_TRUE(fake.keyObserver.inject(change));
+    fake.timers.advance(24);
+    EXPECT_EQ(saved(), QStringList{"thấy qua clipboard · Mousepad"});
+}
+
 TEST_F(SharedCopy, ACopyThatBringsNothingEndsSilently) {
     const QString before = statusMessage();
     fake.keyObserver.inject(kCtrlC);
