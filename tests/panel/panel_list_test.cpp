@@ -231,6 +231,36 @@ TEST_F(PanelTest, ViewsAreReleasedEightSecondsAfterHiding) {
     EXPECT_TRUE(tarnel->panelVisible());
 }
 
+// The first opening after the views were released lists the rows before the new window is
+// shown and laid out; the selected first row is shown whole all the same.
+TEST_F(PanelTest, TheFirstRowIsWholeWhenTheViewsWereReleased) {
+    for (int i = 0; i < 7; ++i) saveText(QStringLiteral("mục %1").arg(i), 700 - i * 100);
+    struct Case {
+        const char* name;
+        bool live;
+    };
+    for (const Case& c : {Case{"seven rows", false}, Case{"the live row first", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.live)
+            fake.pasteboards.fakeGeneral().setItem(
+                {{QString::fromLatin1(NSPasteboardTypePNG), "png"}});
+        open();
+        tarnel->close();
+        fake.timers.advance(8000);
+        ASSERT_FALSE(tarnel->panel);
+        open();
+        ASSERT_EQ(selectedRow(), 0);
+        EXPECT_EQ(titles().first(),
+                  c.live ? QStringLiteral("Ảnh trên clipboard") : QStringLiteral("mục 6"));
+        QWidget* view = tarnel->table->viewport();
+        ASSERT_GE(view->height(), 5 * kRowHeight);
+        const QRect shown(view->mapToGlobal(QPoint(0, 0)), view->size());
+        EXPECT_TRUE(shown.contains(tarnel->table->rowRect(0)))
+            << "row " << tarnel->table->rowRect(0).y() << " in view " << shown.y();
+        tarnel->close();
+    }
+}
+
 // The window manager's close request hides the panel unless a dialog is attached; the close
 // every window receives as the application quits is never refused, or the quit would stop.
 TEST_F(PanelTest, CloseRequestsHideThePanelAndNeverHoldUpAQuit) {
