@@ -46,7 +46,7 @@ void Tarnel::reload() {
     // The clipboard's unsaved picture leads the list under "Tất cả" and "Ảnh" while the
     // search matches its title.
     if (liveImage && (filter == kAllItems || filter == kImageItem) &&
-        (text.isEmpty() || QStringLiteral("anh tren clipboard").contains(searchKey(text))))
+        containsWords(QStringLiteral("anh tren clipboard"), searchWords(text)))
         rows.prepend(*liveImage);
 
     imageRows.clear();
