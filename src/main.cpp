@@ -14,6 +14,7 @@
 #include "ocr/recognizer.h"
 #include "ocr/worker.h"
 #include "platform/accessible_secure_input.h"
+#include "platform/desktop_notifications.h"
 #include "platform/desktop_session.h"
 #include "platform/system_clock.h"
 #include "platform/user_defaults.h"
@@ -123,10 +124,11 @@ int main(int argc, char** argv) {
     // A focused password field counts as secure input too.
     AccessibleSecureInput secureInput(keyboardGrab, accessibility, workspace);
     X11MessagePorts messagePorts(paths.runtimeDirectory(), pasteboards.clipboard());
+    DesktopNotifications notifications;
 
     Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
                                    statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,
-                                   secureInput, accessibility, messagePorts});
+                                   secureInput, accessibility, messagePorts, notifications});
     // Pictures are recognised by this very executable in its worker mode, even when an update
     // has replaced the file on disk since it started.
     tarnel.indexing.recognizer = std::make_shared<WorkerProcess>(QStringLiteral("/proc/self/exe"));

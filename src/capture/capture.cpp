@@ -163,7 +163,7 @@ std::optional<QString> availableTextType(Pasteboard& pasteboard) {
 
 std::optional<QString> capturePasteboard(Memory& store, Pasteboard& pasteboard,
                                          const QString& source, qint64 expected, bool imagesOnly) {
-    const QString changed = QStringLiteral("Clipboard vừa thay đổi");
+    const QString changed = QStringLiteral("Clipboard đã thay đổi");
     if (pasteboard.changeCount() != expected) return changed;
     // Reading the clipboard is never blocked by the system on X11, so there is
     // no access refusal to report here.

@@ -31,6 +31,12 @@ EmptyState emptyState(qint64 filter, bool searching, bool listener, bool hotSele
     return {QStringLiteral("Giữ lại nội dung cần dùng"), detail};
 }
 
+qsizetype rowIndexOf(const QList<ItemRow>& rows, qint64 id) {
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (id > 0 && rows[i].id == id && !rows[i].change) return i;
+    return -1;
+}
+
 void Tarnel::reload() {
     if (!panel) return;
     reloading = true;

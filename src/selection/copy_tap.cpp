@@ -11,6 +11,7 @@
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
 #include "platform/settings.h"
+#include "selection/browser.h"
 #include "shortcuts/shortcut.h"
 
 namespace {
@@ -78,7 +79,7 @@ void Tarnel::observeCopy() {
         lastKeyTime >= 0 && sys.clock.uptimeSeconds() - lastKeyTime <= kKeyMemorySeconds;
     const qint64 change = recent ? changeAtLastKey : sys.pasteboards.general().changeCount();
     finishPendingCopy();
-    beginCopy(change, front->processIdentifier, front->bundleIdentifier, front->localizedName);
+    beginCopy(change, front->processIdentifier, front->bundleIdentifier, applicationName(*front));
     if (pendingCopy.copyingPID != 0) scheduleCopy();
 }
 

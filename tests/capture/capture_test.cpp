@@ -291,7 +291,7 @@ TEST_F(CaptureTest, RefusesWhenTheCountMovedBeforeTheCall) {
     board.setItem({{kString, "khác"}});
     board.clearCalls();
     EXPECT_EQ(capturePasteboard(*store, board, QStringLiteral("Kate"), seen, false),
-              QStringLiteral("Clipboard vừa thay đổi"));
+              QStringLiteral("Clipboard đã thay đổi"));
     EXPECT_EQ(board.calls(), QStringList{QStringLiteral("changeCount")});
     EXPECT_TRUE(rows().isEmpty());
 }
@@ -305,7 +305,7 @@ TEST_F(CaptureTest, RefusesWhenTheCountMovesRightBeforeSaving) {
             board.setItem({{kString, "khác"}});
     });
     EXPECT_EQ(capturePasteboard(*store, board, QStringLiteral("Kate"), seen, false),
-              QStringLiteral("Clipboard vừa thay đổi"));
+              QStringLiteral("Clipboard đã thay đổi"));
     EXPECT_EQ(counts, 2);
     EXPECT_TRUE(rows().isEmpty());
 }
