@@ -16,6 +16,7 @@
 #include "ocr/worker.h"
 #include "platform/accessible_secure_input.h"
 #include "platform/command_hot_keys.h"
+#include "platform/desktop_notifications.h"
 #include "platform/desktop_session.h"
 #include "platform/mouse_observer.h"
 #include "platform/socket_message_port.h"
@@ -175,10 +176,12 @@ int main(int argc, char** argv) {
     }
     // A focused password field counts as secure input too.
     AccessibleSecureInput secureInput(*keyboardGrab, *accessibility, *workspace);
+    DesktopNotifications notifications;
 
     Tarnel tarnel(PlatformServices{*pasteboards, *workspace, settings, paths, instance, clock,
                                    timers, statusItem, *hotKeys, *keyObserver, *mouseObserver,
-                                   *syntheticKeys, secureInput, *accessibility, *messagePorts});
+                                   *syntheticKeys, secureInput, *accessibility, *messagePorts,
+                                   notifications});
     // Pictures are recognised by this very executable in its worker mode, even when an update
     // has replaced the file on disk since it started.
     tarnel.indexing.recognizer = std::make_shared<WorkerProcess>(QStringLiteral("/proc/self/exe"));

@@ -23,6 +23,7 @@
 #include "platform/key_observer.h"
 #include "platform/memory_settings.h"
 #include "platform/mouse_observer.h"
+#include "platform/notifications.h"
 #include "platform/pasteboard.h"
 #include "platform/paths.h"
 #include "platform/secure_input.h"
@@ -95,11 +96,17 @@ class InertInstance : public SingleInstance {
 class InertStatusItem : public StatusItem {
   public:
     void show() override {}
+    bool isAvailable() override { return false; }
     void setImage(const QIcon&) override {}
     void setAccessibilityDescription(const QString&) override {}
     void setToolTip(const QString&) override {}
     void setClickHandler(std::function<void(bool)>) override {}
     void popUpMenu(QMenu*) override {}
+};
+
+class InertNotifications : public Notifications {
+  public:
+    bool notify(const QString&) override { return false; }
 };
 
 class InertHotKeys : public HotKeys {
@@ -173,9 +180,10 @@ int runBenchmark(double launchUptime) {
     NoKeyboardGrab secureInput;
     NoAccessibility accessibility(clock);
     InertMessagePorts messagePorts;
+    InertNotifications notifications;
     Tarnel tarnel(PlatformServices{pasteboards, workspace, settings, paths, instance, clock, timers,
                                    statusItem, hotKeys, keyObserver, mouseObserver, syntheticKeys,
-                                   secureInput, accessibility, messagePorts});
+                                   secureInput, accessibility, messagePorts, notifications});
 
     tarnel.store = Memory::initAt(QStringLiteral(":memory:"));
     if (!tarnel.store) return 1;

@@ -15,7 +15,9 @@
 #include "app/reopen_port.h"
 #include "app/tarnel.h"
 #include "panel/drawing.h"
+#include "platform/notifications.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 #include "platform/single_instance.h"
 #include "platform/status_item.h"
 #include "shortcuts/shortcut.h"
@@ -103,7 +105,19 @@ bool Tarnel::applicationDidFinishLaunching() {
     if (store) store->releaseCache();
 
     // A shortcut that could not be registered: the panel explains which one.
-    if (!hotShow || !hotSave || !hotSelection) show();
+    if (!hotShow || !hotSave || !hotSelection)
+        show();
+    else if (!sys.statusItem.isAvailable() &&
+             !sys.settings.boolean(QString::fromLatin1(defaults::trayMissingShown), false)) {
+        // Nothing on screen would say Tarnel runs: the first such launch shows the panel once,
+        // with the way to open it again.
+        sys.settings.setBoolean(QString::fromLatin1(defaults::trayMissingShown), true);
+        show();
+        const QString line = QStringLiteral("Không thấy khay hệ thống · mở lại Tarnel bằng %1")
+                                 .arg(shortcutLabel(showKey));
+        notify(line);
+        sys.notifications.notify(line);
+    }
     return true;
 }
 

@@ -2,24 +2,30 @@
 // flags and the application it refers to, so it never shows a stale state. Every item acts
 // through a controller method.
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "app/login_item.h"
 #include "app/tarnel.h"
 #include "capture/privacy.h"
+#include "panel/sheet.h"
 #include "panel/shelf.h"
 #include "platform/key_names.h"
 #include "platform/settings.h"
 #include "platform/status_item.h"
+#include "selection/browser.h"
 #include "shortcuts/shortcut.h"
 
 namespace {
 
 constexpr char kShotsCompanion[] = "com.pictavor.app";
 constexpr char kWipeStatement[] = "DELETE FROM clip WHERE pinned=0";
-constexpr char kLabelGap[] = "    ";
+// Width of the clearing question's card.
+constexpr int kQuestionWidth = 400;
+// Between an item's title and its shortcut: the menu lines the shortcuts up in a column of
+// their own after a tab.
+constexpr char kLabelGap[] = "\t";
 
 template <typename Action>
 QAction* addItem(QMenu* menu, const QString& title, Action action) {
@@ -82,8 +88,9 @@ QMenu* Tarnel::statusMenu() {
     addCheck(menu, QStringLiteral("Lưu ảnh từ menu Chrome"), chromeImagesEnabled(browser),
              [this, browser] { toggleChrome(browser); })
         ->setData(browser);
-    addCheck(menu, QStringLiteral("Lưu từng ảnh từ Pictavor"), shotPort != nullptr, [this] { toggleShots(); });
-    addCheck(menu, keyNames(QStringLiteral("Dán trực tiếp khi nhấn ↵")),
+    addCheck(menu, QStringLiteral("Lưu từng ảnh từ Pictavor"), shotPort != nullptr,
+             [this] { toggleShots(); });
+    addCheck(menu, QStringLiteral("Dán trực tiếp khi nhấn Enter"),
              settings.boolean(QString::fromLatin1(defaults::paste), false),
              [this] { togglePaste(); });
 
@@ -97,7 +104,7 @@ QMenu* Tarnel::statusMenu() {
             title = QStringLiteral("Bỏ qua Chrome trừ ảnh từ menu");
         else
             title = QStringLiteral("Bỏ qua ") +
-                    (reference->localizedName.isEmpty() ? bundle : reference->localizedName);
+                    (applicationName(*reference).isEmpty() ? bundle : applicationName(*reference));
         addCheck(menu, title, excluded, [this, bundle] { exclude(bundle); })->setData(bundle);
     }
 
@@ -124,36 +131,28 @@ void Tarnel::wipe() {
     if (!panelVisible()) show();
     if (sheet || !panel) return;
 
-    auto* alert = new QMessageBox(panel);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(QStringLiteral("Tarnel"));
-    alert->setIcon(QMessageBox::Warning);
-    alert->setText(QStringLiteral("Xóa lịch sử chưa ghim?"));
-    alert->setInformativeText(
-        QStringLiteral("Mục đã ghim và clipboard hiện tại vẫn được giữ. Không thể hoàn tác."));
-    QPushButton* cancel = alert->addButton(QStringLiteral("Hủy"), QMessageBox::RejectRole);
-    QPushButton* confirm =
-        alert->addButton(QStringLiteral("Xóa lịch sử"), QMessageBox::DestructiveRole);
-    alert->setDefaultButton(cancel);
-    alert->setEscapeButton(cancel);
+    auto* alert = new Sheet(
+        panel, QStringLiteral("Xóa lịch sử chưa ghim?"),
+        QStringLiteral("Mục đã ghim và clipboard hiện tại vẫn được giữ. Không thể hoàn tác."),
+        kQuestionWidth);
+    // The safe answer is the default: Return and Esc both keep the history.
+    QPushButton* cancel = alert->addButton(QStringLiteral("Hủy"), true);
+    QPushButton* confirm = alert->addButton(QStringLiteral("Xóa lịch sử"), false);
+    alert->finish(alert->textBottom());
+    QObject::connect(cancel, &QPushButton::clicked, alert, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, alert, &QDialog::accept);
 
-    QObject::connect(alert, &QMessageBox::finished, alert, [this, alert, confirm] {
-        const bool confirmed = alert->clickedButton() == confirm;
+    QObject::connect(alert, &QDialog::finished, alert, [this, alert](int result) {
         sheet = nullptr;
         alert->hide();
-        // The window manager may have given the focus to another window as the alert went;
-        // then the panel is judged as one the user left, or it would stay open unfocused.
-        if (panelVisible()) panel->activateWindow();
-        windowDidResignKey();
-        if (!confirmed) return;
+        if (search && panelVisible()) search->setFocus(Qt::OtherFocusReason);
+        if (result != QDialog::Accepted) return;
         // The clipboard itself is left as it is.
         if (ready()) store->exec(kWipeStatement);
         reload();
     });
-    cancelWhenPanelHides(alert, panel);
     sheet = alert;
-    alert->open();
+    alert->present(cancel);
 }
 
 void Tarnel::togglePaste() {
@@ -166,8 +165,7 @@ void Tarnel::togglePaste() {
     }
     // Pasting needs accessibility: the setting stays off and the user is sent to grant it.
     show();
-    notify(QStringLiteral("Cần quyền Trợ năng để dán trực tiếp"));
-    selectionAccess();
+    if (!selectionAccess(false)) notify(QStringLiteral("Cần quyền Trợ năng để dán trực tiếp"));
 }
 
 void Tarnel::exclude(const QString& bundle) {

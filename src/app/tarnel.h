@@ -45,6 +45,7 @@ class SyntheticKeys;
 class SecureInput;
 class AccessibleElement;
 class Accessibility;
+class Notifications;
 struct MouseEvent;
 
 class QMenu;
@@ -79,6 +80,7 @@ struct PlatformServices {
     SecureInput& secureInput;
     Accessibility& accessibility;
     MessagePorts& messagePorts;
+    Notifications& notifications;
 };
 
 // A copy awaited from another application: started by the copy-selection shortcut or by the
@@ -244,8 +246,10 @@ class Tarnel {
     void toggleLogin();
 
     // --- Selection copy (src/selection) ---
-    // Opens the desktop's accessibility settings after switching accessibility on.
-    void selectionAccess();
+    // Switches accessibility on, opens the desktop's accessibility settings and tells the user
+    // how it went (the header follows at once); a failure is left to the caller to tell when
+    // `reportFailure` is false. True when this process is trusted afterwards.
+    bool selectionAccess(bool reportFailure = true);
     // Starts a pending copy for the process (cancelling any earlier one); an excluded
     // application starts none.
     void beginCopy(qint64 change, qint64 pid, const QString& bundle, const QString& name);

@@ -122,8 +122,10 @@ std::optional<QString> readText(Pasteboard& pasteboard, const QString& type, Cap
     if (trimmed.isEmpty()) return QStringLiteral("Không có văn bản để lưu");
     if (looksSensitive(*text)) return QStringLiteral("Đã bỏ qua nội dung có thể nhạy cảm");
     item.kind = textKind(trimmed);
+    // The bytes stay exactly as copied (a paste gives back the address as it was); the list
+    // and the search see the address as people read it.
     item.data = text->toUtf8();
-    item.title = trimmed;
+    item.title = item.kind == kLinkItem ? linkTitle(trimmed) : trimmed;
     item.format = QLatin1String(NSPasteboardTypeString);
     return std::nullopt;
 }
@@ -161,7 +163,7 @@ std::optional<QString> availableTextType(Pasteboard& pasteboard) {
 
 std::optional<QString> capturePasteboard(Memory& store, Pasteboard& pasteboard,
                                          const QString& source, qint64 expected, bool imagesOnly) {
-    const QString changed = QStringLiteral("Clipboard vừa thay đổi");
+    const QString changed = QStringLiteral("Clipboard đã thay đổi");
     if (pasteboard.changeCount() != expected) return changed;
     // Reading the clipboard is never blocked by the system on X11, so there is
     // no access refusal to report here.

@@ -56,6 +56,49 @@ int textKind(const QString& trimmed) {
 
 namespace {
 
+int hexValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+// The byte of the escape "%XX" at `at`, or -1 when there is none there.
+int escapedByte(const QString& text, qsizetype at) {
+    if (at + 2 >= text.size() || text.at(at) != u'%') return -1;
+    const int high = hexValue(text.at(at + 1));
+    const int low = hexValue(text.at(at + 2));
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// The length of the UTF-8 sequence a lead byte begins; 0 for a byte that begins none.
+int sequenceLength(int lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// True for a character a title may show in place of its escape.
+bool readableInTitle(char32_t c) {
+    if (c == U' ') return true;
+    if (c < 0x80) return false;
+    switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            return true;
+    }
+}
+
 // Whole kilobytes, one decimal for megabytes, two above, as file sizes are
 // usually shown.
 int sizePrecision(qint64 bytes) {
@@ -63,6 +106,40 @@ int sizePrecision(qint64 bytes) {
 }
 
 }  // namespace
+
+QString linkTitle(const QString& link) {
+    QString title;
+    title.reserve(link.size());
+    qsizetype i = 0;
+    while (i < link.size()) {
+        const int lead = escapedByte(link, i);
+        const int length = lead < 0 ? 0 : lead == ' ' ? 1 : sequenceLength(lead);
+        if (length == 0) {
+            // Not an escape, or one that stays as written.
+            const qsizetype step = lead < 0 ? 1 : 3;
+            title += QStringView(link).mid(i, step);
+            i += step;
+            continue;
+        }
+        QByteArray bytes(1, char(lead));
+        for (int k = 1; k < length; ++k) {
+            const int next = escapedByte(link, i + 3 * k);
+            if (next < 0x80 || next > 0xBF) break;
+            bytes += char(next);
+        }
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = decoder.decode(bytes);
+        const bool whole = bytes.size() == length && !decoder.hasError() && !decoded.isEmpty();
+        if (whole && readableInTitle(decoded.toUcs4().value(0))) {
+            title += decoded;
+            i += 3 * length;
+        } else {
+            title += QStringView(link).mid(i, 3);
+            i += 3;
+        }
+    }
+    return title;
+}
 
 QString byteCountText(qint64 bytes) {
     // Rounded to the digits shown first, so 999,999 bytes reads "1,0 MB"

@@ -42,6 +42,14 @@ bool uriListNamesAFile(const QByteArray& list);
 // space or line break; kTextItem otherwise.
 int textKind(const QString& trimmed);
 
+// The title of a link as people read it: its percent-escapes of letters outside ASCII decoded
+// ("…/wiki/H%C3%A0_N%E1%BB%99i" reads "…/wiki/Hà_Nội"), and "%20" as a space. An escape is
+// kept as written when its bytes are not UTF-8, or when it stands for an ASCII character
+// other than the space (a "/" or "%" written escaped means something else), a control or
+// formatting character (bidirectional overrides, zero-width joiners), or a space of another
+// kind: the title never hides or reorders what the address says.
+QString linkTitle(const QString& link);
+
 // A byte count in decimal units with the Vietnamese decimal comma, as
 // "245 kB", "1,2 MB", "2,35 GB".
 QString byteCountText(qint64 bytes);

@@ -8,11 +8,14 @@
 #include "capture/privacy.h"
 #include "panel/drawing.h"
 #include "panel/history_table.h"
+#include "panel/list.h"
 #include "platform/accessibility.h"
+#include "platform/notifications.h"
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
 #include "platform/settings.h"
 #include "platform/status_item.h"
+#include "selection/browser.h"
 
 namespace {
 
@@ -38,7 +41,7 @@ void Tarnel::collect(bool manual) {
         liveImage.reset();
         liveThumb = QImage();
         reload();
-        notify(QStringLiteral("Clipboard đã đổi · mở lại để xem ảnh mới"));
+        notify(QStringLiteral("Clipboard đã thay đổi · mở lại để xem ảnh mới"));
         return;
     }
 
@@ -58,7 +61,7 @@ void Tarnel::collect(bool manual) {
     } else {
         // The count read first is the one the capture checks and the one recorded: content
         // that arrived during the keyboard probe or the store's opening is not saved under it.
-        message = capturePasteboard(*store, board, source ? source->localizedName : QString(),
+        message = capturePasteboard(*store, board, source ? applicationName(*source) : QString(),
                                     change, false);
         if (!message) {
             lastChange = change;
@@ -69,6 +72,8 @@ void Tarnel::collect(bool manual) {
                 if (search) search->clear();
                 if (table) table->deselectAll();
                 reload();
+                // The item just saved, not a pinned one listed above it.
+                selectIndex(rowIndexOf(rows, store->lastSaved()));
             }
         }
     }
@@ -90,6 +95,10 @@ void Tarnel::feedback(const std::optional<QString>& message, bool manual, bool w
         setStatusSymbol(QStringLiteral("checkmark.circle"),
                         message.value_or(QStringLiteral("Đã lưu")));
     sys.statusItem.setToolTip(message.value_or(QStringLiteral("Đã lưu trên máy")));
+
+    // The tray's change lasts a moment and its tooltip rarely has time to appear, and some
+    // desktops have no tray: a failure or a hint is also said where it can be read.
+    if (message) sys.notifications.notify(*message);
 
     sys.timers.cancel(flash);
     flash = sys.timers.start(kFlashMs, false, 0, [this] {

@@ -104,7 +104,8 @@ void Tarnel::refreshStatus() {
     if (waitingForCopyPermission()) {
         permissionButton->show();
         permissionButton->setText(keyNames(QStringLiteral("Bật ⌘C")));
-        permissionButton->setToolTip(keyNames(QStringLiteral("Bật Giám sát đầu vào cho ⌘C")));
+        permissionButton->setToolTip(keyNames(QStringLiteral(
+            "Tarnel nhận phím ⌘C dùng chung trong phiên X11 (Xorg) · bấm để thử lại")));
         QObject::disconnect(permissionButton, &QPushButton::clicked, nullptr, nullptr);
         QObject::connect(permissionButton, &QPushButton::clicked, permissionButton,
                          [this] { requestCopyPermission(); });
@@ -243,7 +244,7 @@ void Tarnel::deleteItem() {
     const std::optional<ItemRow> s = selected();
     if (!s || isLiveRow(s)) return;
     if (s->pin) {
-        notify(QStringLiteral("Bỏ ghim trước khi xoá"));
+        notify(QStringLiteral("Bỏ ghim trước khi xóa"));
         return;
     }
     if (!store || !store->change(kDeleteItemSql, s->id)) return;

@@ -1,6 +1,7 @@
 // Building the panel: the window, its drawn canvas and every control, in stacking order.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QToolTip>
 
 #include "app/tarnel.h"
 #include "panel/controls.h"
@@ -46,6 +47,9 @@ SearchField* makeSearchField(QWidget* parent) {
 }  // namespace
 
 void Tarnel::build() {
+    // Tooltips are the toolkit's own windows: drawn in the panel's colours, not the desktop's
+    // light yellow over the dark panel.
+    QToolTip::setPalette(panelPalette());
     auto* shelf = new Shelf;
     panel = shelf;
     shelf->resignedKey = [this] { windowDidResignKey(); };
@@ -62,8 +66,8 @@ void Tarnel::build() {
     FlatButton* button = flatButton(canvas, keyNames(QStringLiteral("Bật ⌘C")),
                                     QRect(191, 14, 96, 29), [this] { requestCopyPermission(); });
     button->setBackground(hexColor(0xFFBE70, 0.18));
-    button->setToolTip(
-        keyNames(QStringLiteral("Cho phép Tarnel nhận phím ⌘C trong Giám sát đầu vào")));
+    button->setToolTip(keyNames(
+        QStringLiteral("Tarnel nhận phím ⌘C dùng chung trong phiên X11 (Xorg) · bấm để thử lại")));
     permissionButton = button;
 
     button = flatButton(canvas, QStringLiteral("Phím tắt…"), QRect(293, 14, 150, 29),
@@ -161,6 +165,7 @@ void Tarnel::build() {
 
     remove = flatButton(canvas, QStringLiteral("Xóa"), QRect(397, 456, 43, 32),
                         [this] { deleteItem(); });
+    remove->setToolTip(QStringLiteral("Xóa mục đã chọn (Delete hoặc Ctrl+Backspace)"));
     pin = flatButton(canvas, QStringLiteral("Ghim"), QRect(443, 456, 64, 32), [this] { star(); });
     button = flatButton(canvas, QString(), QRect(512, 456, 106, 32), [this] { choose(); });
     button->setBackground(hexColor(0x334875));

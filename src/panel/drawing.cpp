@@ -86,6 +86,39 @@ QColor mutedColor() {
     return hexColor(0x9EAAC6);
 }
 
+QPalette panelPalette() {
+    const QColor text = hexColor(0xF5F5FE);
+    QPalette p;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, hexColor(0x171B2E));
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, hexColor(0x070C1A));
+        p.setColor(group, QPalette::AlternateBase, hexColor(0x101323));
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::PlaceholderText, mutedColor());
+        p.setColor(group, QPalette::Button, hexColor(0x21314A));
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Highlight, hexColor(0x334875));
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::Light, hexColor(0x3A4260));
+        p.setColor(group, QPalette::Midlight, hexColor(0x292E42));
+        p.setColor(group, QPalette::Mid, hexColor(0x292E42));
+        p.setColor(group, QPalette::Dark, hexColor(0x070C1A));
+        p.setColor(group, QPalette::Shadow, Qt::black);
+        p.setColor(group, QPalette::ToolTipBase, hexColor(0x21314A));
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::Link, accentColor());
+    }
+    p.setColor(QPalette::Disabled, QPalette::Window, hexColor(0x171B2E));
+    p.setColor(QPalette::Disabled, QPalette::Base, hexColor(0x070C1A));
+    p.setColor(QPalette::Disabled, QPalette::Button, hexColor(0x1A2233));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, hexColor(0x5C6580));
+    return p;
+}
+
 void fillRounded(QPainter& p, const QColor& color, const QRectF& rect, qreal radius) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPalette>
 #include <QRectF>
 #include <QString>
 
@@ -20,6 +21,10 @@ class QPainter;
 QColor hexColor(quint32 rgb, qreal alpha = 1.0);
 QColor accentColor();  // 0x71E6E4, teal
 QColor mutedColor();   // 0x9EAAC6, grey-blue secondary text
+
+// The panel's colours for the toolkit's own drawing (tooltips, the sheets' buttons and fields):
+// light text on the panel's dark blue, with its teal accent.
+QPalette panelPalette();
 
 // Fills `rect` with `color`, corners rounded by `radius` (0 fills a plain rectangle).
 void fillRounded(QPainter& p, const QColor& color, const QRectF& rect, qreal radius);

@@ -3,8 +3,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHash>
-#include <QInputMethodEvent>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -174,10 +174,17 @@ void HistoryTable::reloadRow(int row) {
     viewport()->update(0, top, viewport()->width(), kRowHeight);
 }
 
+int HistoryTable::viewHeight() const {
+    // The viewport takes its size only when the table is first laid out, on its first showing:
+    // a list reloaded in a table built moments before scrolls against the height it will have,
+    // not the placeholder height it has until then (shorter than a row).
+    return maximumViewportSize().height();
+}
+
 void HistoryTable::updateRange() {
     const int content = count() * kRowHeight;
-    verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewHeight());
+    verticalScrollBar()->setRange(0, std::max(0, content - viewHeight()));
 }
 
 qreal HistoryTable::entryWidth() const {
@@ -211,10 +218,11 @@ void HistoryTable::scrollRowToVisible(int row) {
     QScrollBar* bar = verticalScrollBar();
     const int top = row * kRowHeight;
     const int bottom = top + kRowHeight;
-    if (top < bar->value())
+    // A row taller than the view shows its top, where its title is.
+    if (top < bar->value() || kRowHeight > viewHeight())
         bar->setValue(top);
-    else if (bottom > bar->value() + viewport()->height())
-        bar->setValue(bottom - viewport()->height());
+    else if (bottom > bar->value() + viewHeight())
+        bar->setValue(bottom - viewHeight());
 }
 
 int HistoryTable::rowAt(const QPoint& point) const {
@@ -265,6 +273,7 @@ void HistoryTable::paintEvent(QPaintEvent* event) {
 void HistoryTable::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateRange();
+    scrollRowToVisible(selected_);
 }
 
 void HistoryTable::mousePressEvent(QMouseEvent* event) {

@@ -110,6 +110,8 @@ class HistoryTable : public QAbstractScrollArea {
 
   private:
     void updateRange();
+    // The height the rows are shown in, known before the first showing lays the viewport out.
+    int viewHeight() const;
     qreal entryWidth() const;
 
     const QList<ItemRow>* rows_ = nullptr;

@@ -40,8 +40,8 @@ namespace {
 // letter keys come from the platform's key code of the event; other keys, and events made by
 // the program (which carry no native code), keep the toolkit's key.
 int commandKey(const QKeyEvent* event) {
-    const char letter = letterForKeyCode(
-        keyCodeOfKeyEvent(event->nativeScanCode(), event->nativeVirtualKey()));
+    const char letter =
+        letterForKeyCode(keyCodeOfKeyEvent(event->nativeScanCode(), event->nativeVirtualKey()));
     return letter ? Qt::Key_A + (letter - 'A') : event->key();
 }
 
@@ -87,6 +87,18 @@ bool Tarnel::route(QKeyEvent* event, QWindow* window) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         choose();
         return true;
+    }
+    // Delete removes the item whenever it has nothing to delete in the field: the field is
+    // empty, or its cursor stands at the end with nothing selected.
+    if (key == Qt::Key_Delete &&
+        !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier))) {
+        const bool fieldAtEnd =
+            !search->hasSelectedText() && search->cursorPosition() == search->text().size();
+        if (search->text().isEmpty() || fieldAtEnd) {
+            deleteItem();
+            return true;
+        }
+        return false;
     }
 
     if (ctrl) {

@@ -31,6 +31,12 @@ EmptyState emptyState(qint64 filter, bool searching, bool listener, bool hotSele
     return {QStringLiteral("Giữ lại nội dung cần dùng"), detail};
 }
 
+qsizetype rowIndexOf(const QList<ItemRow>& rows, qint64 id) {
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (id > 0 && rows[i].id == id && !rows[i].change) return i;
+    return -1;
+}
+
 void Tarnel::reload() {
     if (!panel) return;
     reloading = true;
@@ -46,7 +52,7 @@ void Tarnel::reload() {
     // The clipboard's unsaved picture leads the list under "Tất cả" and "Ảnh" while the
     // search matches its title.
     if (liveImage && (filter == kAllItems || filter == kImageItem) &&
-        (text.isEmpty() || QStringLiteral("anh tren clipboard").contains(searchKey(text))))
+        containsWords(QStringLiteral("anh tren clipboard"), searchWords(text)))
         rows.prepend(*liveImage);
 
     imageRows.clear();

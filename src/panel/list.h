@@ -1,7 +1,11 @@
 #pragma once
-// What the list says when it is empty, as a plain function of the shortcuts in place.
+// What the list says when it is empty, as a plain function of the shortcuts in place, and
+// where an item stands in it.
 
+#include <QList>
 #include <QString>
+
+#include "store/memory.h"
 
 struct EmptyState {
     QString headline;
@@ -13,3 +17,6 @@ struct EmptyState {
 // copy-selection shortcut with the save shortcut or the Save button, else the Save button).
 EmptyState emptyState(qint64 filter, bool searching, bool listener, bool hotSelection, bool hotSave,
                       int selectionKey, int saveKey);
+
+// The index of the row listing the stored item `id` (never the live row), -1 when none.
+qsizetype rowIndexOf(const QList<ItemRow>& rows, qint64 id);

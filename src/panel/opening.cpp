@@ -159,7 +159,7 @@ void Tarnel::show() {
         notify(QStringLiteral("Trùng phím mở · chọn lại Phím tắt"));
     else if (!listener && storedShortcut(sys.settings, QString::fromLatin1(defaults::saveKey),
                                          kDefaultSaveShortcut) == kSharedCopyShortcut)
-        notify(keyNames(QStringLiteral("⌘C chờ quyền Giám sát đầu vào · dùng ⌃⌥C")));
+        notify(keyNames(QStringLiteral("⌘C dùng chung cần phiên X11 (Xorg) · dùng ⌃⌥C")));
 }
 
 void Tarnel::refreshAges() {
@@ -199,7 +199,8 @@ void Tarnel::close() {
 }
 
 void Tarnel::windowDidResignKey() {
-    if (sheet) return;
+    // A sheet is part of the panel's window: leaving the panel for another application hides
+    // both, the sheet answered with its cancel.
     // Hiding the panel deactivates it too; that second report finds it already cleared.
     if (!panelVisible()) return;
     // The toolkit settles focus changes late: a panel hidden and shown again in quick
@@ -209,7 +210,7 @@ void Tarnel::windowDidResignKey() {
     sys.timers.cancel(resignCheck);
     resignCheck = sys.timers.start(kResignCheckMs, false, 0, [this] {
         resignCheck = 0;
-        if (sheet || !panelVisible()) return;
+        if (!panelVisible()) return;
         const auto front = sys.workspace.frontmostApplication();
         if (front &&
             front->processIdentifier == sys.workspace.currentApplication().processIdentifier)

@@ -2,7 +2,6 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,31 +29,6 @@ QRegion roundedShape(const QSize& size, int radius) {
     p.drawRoundedRect(QRectF(0, 0, size.width(), size.height()), radius, radius);
     p.end();
     return QRegion(bits);
-}
-
-namespace {
-
-class CancelsWithPanel : public QObject {
-  public:
-    CancelsWithPanel(QDialog* dialog, QWidget* panel) : QObject(dialog), dialog_(dialog) {
-        panel->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && !static_cast<QWidget*>(watched)->isVisible())
-            dialog_->reject();
-        return false;
-    }
-
-  private:
-    QDialog* dialog_;
-};
-
-}  // namespace
-
-void cancelWhenPanelHides(QDialog* dialog, QWidget* panel) {
-    new CancelsWithPanel(dialog, panel);  // owned by the dialog
 }
 
 void Shelf::setRounded(bool rounded) {

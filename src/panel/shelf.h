@@ -11,8 +11,6 @@
 #include <QWidget>
 #include <functional>
 
-class QDialog;
-
 // Size of the panel and of its canvas, in pixels.
 inline constexpr int kPanelWidth = 640;
 inline constexpr int kPanelHeight = 500;
@@ -21,11 +19,6 @@ inline constexpr int kPanelRadius = 21;
 
 // The rounded outline of a window of that size, as a shape for the window system.
 QRegion roundedShape(const QSize& size, int radius);
-
-// A dialog attached to the panel leaves with it: when the panel hides (a click on the tray
-// icon closes it), the dialog is cancelled rather than left floating alone, where it would
-// also keep the panel from opening again.
-void cancelWhenPanelHides(QDialog* dialog, QWidget* panel);
 
 class Shelf : public QWidget {
     Q_OBJECT

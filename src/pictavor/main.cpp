@@ -52,7 +52,7 @@ constexpr char kUsage[] =
     "Ảnh tối đa 16 MB và 40 triệu điểm ảnh. Ảnh nằm trên clipboard cho tới khi một\n"
     "ứng dụng khác chép nội dung mới, kể cả khi Tarnel không nhận được ảnh.\n"
     "\n"
-    "Mã thoát: 0 Tarnel đã nhận ảnh; 1 Tarnel chưa chạy, đang tắt nhận ảnh từ Pictavor,\n"
+    "Mã thoát: 0 Tarnel đã nhận ảnh; 1 Tarnel chưa chạy, đã tắt nhận ảnh từ Pictavor,\n"
     "hoặc ảnh không dùng được; 2 sai cách dùng.\n"
     "\n"
     "  -h, --help           in hướng dẫn này\n";
@@ -170,12 +170,13 @@ int handOver(const std::optional<QByteArray>& input, int pipe, char* program) {
                 report(pipe, kDelivered, {});
                 break;
             case PortDelivery::NoListener:
-                report(pipe, kNotDelivered,
-                       (historyRuns(runtime)
-                            ? QStringLiteral("Tarnel đang tắt nhận ảnh từ Pictavor (mục “Lưu "
-                                             "từng ảnh từ Pictavor” trong menu của Tarnel)")
-                            : QStringLiteral("Tarnel chưa chạy, không có lịch sử nào nhận ảnh")) +
-                           kept);
+                report(
+                    pipe, kNotDelivered,
+                    (historyRuns(runtime)
+                         ? QStringLiteral("Tarnel đã tắt nhận ảnh từ Pictavor (mục “Lưu "
+                                          "từng ảnh từ Pictavor” trong menu của Tarnel)")
+                         : QStringLiteral("Tarnel chưa chạy nên ảnh chưa được lưu vào lịch sử")) +
+                        kept);
                 break;
             case PortDelivery::Failed:
                 report(pipe, kNotDelivered, QStringLiteral("Không gửi được ảnh cho Tarnel") + kept);

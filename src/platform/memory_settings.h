@@ -19,7 +19,10 @@ class MemorySettings : public Settings {
     void setBoolean(const QString& key, bool value) override { values_[key] = value; }
     void setString(const QString& key, const QString& value) override { values_[key] = value; }
     void setStringList(const QString& key, const QStringList& value) override {
-        values_[key] = value;
+        if (value.isEmpty())
+            values_.remove(key);
+        else
+            values_[key] = value;
     }
     void remove(const QString& key) override { values_.remove(key); }
 

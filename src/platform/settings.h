@@ -20,6 +20,8 @@ inline constexpr char skipChromeImages[] = "skipChromeImages";
 inline constexpr char chromeMenuException[] = "chromeMenuException";
 inline constexpr char ocr[] = "ocr";
 inline constexpr char skipPictavor[] = "skipPictavor";
+// The panel was shown once at a launch with no tray to open it from.
+inline constexpr char trayMissingShown[] = "trayMissingShown";
 }  // namespace defaults
 
 // The user defaults: typed values under string keys, written at once.
@@ -43,6 +45,7 @@ class Settings {
     virtual void setInteger(const QString& key, qint64 value) = 0;
     virtual void setBoolean(const QString& key, bool value) = 0;
     virtual void setString(const QString& key, const QString& value) = 0;
+    // An empty array removes the key (it reads back as empty).
     virtual void setStringList(const QString& key, const QStringList& value) = 0;
     virtual void remove(const QString& key) = 0;
 };

@@ -15,6 +15,8 @@ class StatusItem {
     // Puts the item in the status area. Harmless when the desktop has none; the item appears
     // when a status area starts later.
     virtual void show() = 0;
+    // True when the desktop has a status area to show the item in now.
+    virtual bool isAvailable() = 0;
 
     virtual void setImage(const QIcon& image) = 0;
     // The text read by assistive tools for the item.

@@ -59,7 +59,12 @@ void UserDefaults::setString(const QString& key, const QString& value) {
     write(key, value);
 }
 void UserDefaults::setStringList(const QString& key, const QStringList& value) {
-    write(key, value);
+    // QSettings writes an empty list as "@Invalid()", which reads like a broken file to anyone
+    // who opens it; an absent key reads as the same empty list.
+    if (value.isEmpty())
+        remove(key);
+    else
+        write(key, value);
 }
 
 void UserDefaults::remove(const QString& key) {

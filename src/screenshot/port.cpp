@@ -7,6 +7,7 @@
 #include "capture/capture.h"
 #include "capture/privacy.h"
 #include "panel/history_table.h"
+#include "panel/list.h"
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
 #include "platform/settings.h"
@@ -83,11 +84,12 @@ void Tarnel::receiveShot(const QUuid& uuid, qint64 change) {
             liveThumb = QImage();
         }
         if (panelVisible()) {
-            // The new capture becomes the selected first row unless the user is elsewhere.
-            if (!viewer.gallery && search && search->text().isEmpty() && table &&
-                table->selectedRow() < 1)
-                table->deselectAll();
+            // The new capture becomes the selection unless the user is elsewhere.
+            const bool follow = !viewer.gallery && search && search->text().isEmpty() && table &&
+                                table->selectedRow() < 1;
+            if (follow) table->deselectAll();
             reload();
+            if (follow) selectIndex(rowIndexOf(rows, store->lastSaved()));
         }
     }
     feedback(message, false);

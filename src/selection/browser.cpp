@@ -57,6 +57,11 @@ QString browserSourceName(const QString& bundle) {
     return {};
 }
 
+QString applicationName(const RunningApplication& app) {
+    const QString browser = browserSourceName(app.bundleIdentifier);
+    return browser.isEmpty() ? app.localizedName : browser;
+}
+
 bool Tarnel::chromeImagesEnabled(const QString& bundle) {
     if (!isBrowserIdentifier(bundle)) return false;
     if (sys.settings.boolean(QString::fromLatin1(defaults::skipChromeImages), false)) return false;

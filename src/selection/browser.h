@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include "platform/clock.h"
+#include "platform/workspace.h"
 
 // The watch after a context click. `chromePID` 0 means no watch runs.
 struct BrowserWatch {
@@ -31,6 +32,11 @@ bool isBrowserIdentifier(const QString& bundle);
 // The source saved with a picture from that browser: "Google Chrome" for Chrome's channels,
 // "Chromium" for Chromium; empty for any other identifier.
 QString browserSourceName(const QString& bundle);
+
+// The one name an application is saved and shown under: a browser's own name (as above), so a
+// picture from its menu and text copied from it read alike whatever its desktop entry calls it
+// ("Chromium Web Browser"), else the name the desktop gives the application.
+QString applicationName(const RunningApplication& app);
 
 // Timing of the watch.
 inline constexpr qint64 kChromeIntervalMs = 120;

@@ -11,6 +11,7 @@
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
 #include "platform/settings.h"
+#include "selection/browser.h"
 #include "shortcuts/shortcut.h"
 
 namespace {
@@ -82,7 +83,7 @@ void Tarnel::observeCopy(qint64 changeBefore) {
                           : recent          ? changeAtLastKey
                                             : sys.pasteboards.general().changeCount();
     finishPendingCopy();
-    beginCopy(change, front->processIdentifier, front->bundleIdentifier, front->localizedName);
+    beginCopy(change, front->processIdentifier, front->bundleIdentifier, applicationName(*front));
     if (pendingCopy.copyingPID != 0) scheduleCopy();
 }
 

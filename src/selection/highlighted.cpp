@@ -58,6 +58,6 @@ bool Tarnel::copyHighlighted(const RunningApplication& front) {
         report(QStringLiteral("Chrome · chỉ sao chép, không lưu lịch sử"));
         return true;
     }
-    saveCopied(board, front.localizedName, lastChange, false, true);
+    saveCopied(board, applicationName(front), lastChange, false, true);
     return true;
 }

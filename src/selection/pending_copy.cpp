@@ -7,11 +7,13 @@
 #include "capture/capture.h"
 #include "capture/privacy.h"
 #include "panel/history_table.h"
+#include "panel/list.h"
 #include "platform/accessibility.h"
 #include "platform/accessible_secure_input.h"
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
 #include "platform/settings.h"
+#include "selection/browser.h"
 #include "selection/commands.h"
 #include "selection/terminals.h"
 
@@ -29,9 +31,19 @@ constexpr qint64 kReleaseStepMs = 10;
 
 }  // namespace
 
-void Tarnel::selectionAccess() {
-    sys.accessibility.requestTrust();
+bool Tarnel::selectionAccess(bool reportFailure) {
+    const bool on = sys.accessibility.requestTrust();
     sys.workspace.openSettingsAddress(QString::fromLatin1(kAccessibilityAddress));
+    // Switching it on happens at once and silently: the user is told, and the panel's header
+    // drops its accessibility button now rather than at the next opening.
+    refreshStatus();
+    if (on)
+        feedback(QStringLiteral("Đã bật Trợ năng cho phiên này · ứng dụng mở từ trước có thể "
+                                "cần mở lại"),
+                 true, false);
+    else if (reportFailure)
+        feedback(QStringLiteral("Chưa bật được Trợ năng · hãy bật trong cài đặt Trợ năng"), true);
+    return on;
 }
 
 bool Tarnel::accessibilityTrusted() {
@@ -96,8 +108,11 @@ void Tarnel::saveCopied(Pasteboard& board, const QString& source, qint64 change,
             liveImage.reset();
             liveThumb = QImage();
             if (panelVisible()) {
-                if (!viewer.gallery && table && table->selectedRow() <= 0) table->deselectAll();
+                // The new item becomes the selection unless the user is elsewhere in the list.
+                const bool follow = !viewer.gallery && table && table->selectedRow() <= 0;
+                if (follow) table->deselectAll();
                 reload();
+                if (follow) selectIndex(rowIndexOf(rows, store->lastSaved()));
             }
         }
     }
@@ -168,8 +183,9 @@ void Tarnel::copySelectionWhenReleased(double deadline) {
         return;
     }
     if (!trusted) {
-        report(QStringLiteral("Cần bật Trợ năng cho Tarnel Lite để chép phần chọn"));
-        selectionAccess();
+        // Switched on now, the next try copies; otherwise the user has to do it.
+        if (!selectionAccess(false))
+            report(QStringLiteral("Cần bật Trợ năng cho Tarnel để chép phần chọn"));
         return;
     }
 
@@ -186,7 +202,7 @@ void Tarnel::copySelectionWhenReleased(double deadline) {
     }
 
     beginCopy(sys.pasteboards.general().changeCount(), pid, front->bundleIdentifier,
-              front->localizedName);
+              applicationName(*front));
     if (pendingCopy.copyingPID == 0) return;
     pendingCopy.explicitSelection = true;
     const bool sent = sendCopyCommand(sys, pid, pendingCopy.beforeCopy, &keys);

@@ -1,5 +1,5 @@
-// The shortcuts dialog, attached to the panel as a sheet: it blocks the panel (and its key
-// routing) while open and applies the new shortcuts when the user confirms.
+// The shortcuts dialog, a sheet of the panel: it blocks the panel (and its key routing) while
+// open and applies the new shortcuts when the user confirms.
 #include "shortcuts/dialog.h"
 
 #include <QCheckBox>
@@ -12,6 +12,7 @@
 #include "app/tarnel.h"
 #include "panel/controls.h"
 #include "panel/drawing.h"
+#include "panel/sheet.h"
 #include "panel/shelf.h"
 #include "platform/key_names.h"
 #include "platform/settings.h"
@@ -22,8 +23,8 @@ namespace {
 // The save row's pop-ups carry this tag; the checkbox enables exactly those.
 constexpr int kSaveRowTag = 7;
 constexpr char kTagProperty[] = "tag";
-// The text that names the commands to bind, where the keys do not reach every window.
-constexpr int kCommandsHeight = 110;
+// Width of the sheet's card.
+constexpr int kSheetWidth = 440;
 
 QComboBox* popUp(QWidget* parent, const QStringList& items, const QRect& frame, int current) {
     auto* box = new QComboBox(parent);
@@ -91,30 +92,17 @@ void Tarnel::shortcuts() {
     if (!panelVisible()) show();
     if (sheet || !panel) return;
 
-    auto* dialog = new QDialog(panel);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(QStringLiteral("Phím tắt Tarnel"));
     // Where the keys do not reach every window, the commands to bind instead, below them.
     const bool commands = !sys.hotKeys.reachEveryWindow();
-    const int extra = commands ? kCommandsHeight : 0;
-    dialog->setFixedSize(360, 330 + extra);
-
-    QLabel* message = new QLabel(QStringLiteral("Phím tắt Tarnel"), dialog);
-    message->setFont(uiFont(15, QFont::Bold));
-    message->setGeometry(20, 16, 320, 24);
-    QLabel* info = new QLabel(
+    auto* dialog = new Sheet(
+        panel, QStringLiteral("Phím tắt Tarnel"),
         keyNames(QStringLiteral("Chép phần chọn sẽ sao chép và lưu nội dung đang bôi đen, cần "
                                 "quyền Trợ năng. Lưu clipboard chỉ giữ nội dung đã sao chép. "
-                                "Tùy chọn dùng chung ⌘C cần Giám sát đầu vào.")),
-        dialog);
-    info->setFont(uiFont(12, QFont::Normal));
-    info->setWordWrap(true);
-    info->setGeometry(20, 44, 320, 70);
+                                "Tùy chọn dùng chung ⌘C cần phiên đăng nhập X11 (Xorg).")),
+        kSheetWidth);
+    QWidget* card = dialog->card();
 
-    // The accessory: three rows and the checkbox, top to bottom.
-    auto* accessory = new QWidget(dialog);
-    accessory->setGeometry(20, 122, 330, 155);
+    // Three rows and the checkbox, top to bottom.
     QStringList modifiers;
     for (const ShortcutModifier& row : kShortcutModifiers)
         modifiers.append(keyNames(QString::fromUtf8(row.glyphs)));
@@ -123,31 +111,37 @@ void Tarnel::shortcuts() {
 
     struct Row {
         const char* title;
-        int top;
         int value;
         bool tagged;
     };
-    const Row table[] = {{"Mở danh sách", 2, showKey, false},
-                         {"Chép phần chọn", 40, selectionKey, false},
-                         {"Lưu clipboard", 78, saveKey, true}};
+    const Row table[] = {{"Mở Tarnel", showKey, false},
+                         {"Chép phần chọn", selectionKey, false},
+                         {"Lưu clipboard", saveKey, true}};
     QComboBox* boxes[3][2] = {};
+    int top = dialog->textBottom() + 14;
     for (int i = 0; i < 3; ++i) {
         const Row& row = table[i];
-        makeLabel(accessory, QString::fromUtf8(row.title),
-                  dialog->palette().color(QPalette::WindowText), QRect(0, row.top + 5, 125, 22),
-                  13);
+        const QString title = QString::fromUtf8(row.title);
+        QLabel* label = makeLabel(card, title, card->palette().color(QPalette::WindowText),
+                                  QRect(20, top + 5, 150, 22), 13);
         const ShortcutRow start = shortcutRow(row.value);
-        boxes[i][0] = popUp(accessory, modifiers, QRect(126, row.top, 130, 30), start.modifier);
-        boxes[i][1] = popUp(accessory, letters, QRect(260, row.top, 70, 30), start.letter);
+        boxes[i][0] = popUp(card, modifiers, QRect(176, top, 150, 30), start.modifier);
+        boxes[i][1] = popUp(card, letters, QRect(334, top, 66, 30), start.letter);
+        // Read as "Mở Tarnel: phím bổ trợ" and "Mở Tarnel: chữ" by a screen reader.
+        boxes[i][0]->setAccessibleName(title + QStringLiteral(": phím bổ trợ"));
+        boxes[i][1]->setAccessibleName(title + QStringLiteral(": chữ"));
+        label->setBuddy(boxes[i][0]);
         if (row.tagged)
             for (QComboBox* box : boxes[i]) box->setProperty(kTagProperty, kSaveRowTag);
+        top += 38;
     }
-    auto* shared =
-        new QCheckBox(keyNames(QStringLiteral("Dùng chung ⌘C với lệnh Sao chép")), accessory);
-    shared->setGeometry(0, 123, 330, 26);
+    auto* shared = new QCheckBox(keyNames(QStringLiteral("Dùng chung ⌘C với lệnh Sao chép")), card);
+    shared->setFont(uiFont(13, QFont::Normal));
+    shared->setGeometry(20, top + 4, kSheetWidth - 40, 26);
     shared->setChecked(storedShortcut(sys.settings, QString::fromLatin1(defaults::saveKey),
                                       kDefaultSaveShortcut) == kSharedCopyShortcut);
     QObject::connect(shared, &QCheckBox::toggled, shared, [this](bool on) { copyMode(on); });
+    top += 34;
 
     if (commands) {
         // Where no key reaches Tarnel, the commands replace the key fields.
@@ -162,18 +156,17 @@ void Tarnel::shortcuts() {
                   : QStringLiteral("Trên Wayland, hãy gán phím tắt của máy tính (ví dụ bindsym "
                                    "của sway) cho các lệnh:\n")) +
                 QStringLiteral("tarnel --open\ntarnel --copy-selection\ntarnel --save"),
-            dialog);
+            card);
         bind->setFont(uiFont(12, QFont::Normal));
         bind->setWordWrap(true);
         bind->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        bind->setGeometry(20, 282, 320, kCommandsHeight - 6);
+        bind->setGeometry(20, top + 6, kSheetWidth - 40, bind->heightForWidth(kSheetWidth - 40));
+        top = bind->geometry().bottom() + 1;
     }
 
-    auto* apply = new QPushButton(QStringLiteral("Áp dụng"), dialog);
-    apply->setGeometry(250, 286 + extra, 90, 30);
-    apply->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Hủy"), dialog);
-    cancel->setGeometry(150, 286 + extra, 90, 30);
+    QPushButton* apply = dialog->addButton(QStringLiteral("Áp dụng"), true);
+    QPushButton* cancel = dialog->addButton(QStringLiteral("Hủy"), false);
+    dialog->finish(top);
     QObject::connect(apply, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 
@@ -186,14 +179,13 @@ void Tarnel::shortcuts() {
         // The sheet is gone before the outcome is shown.
         sheet = nullptr;
         dialog->hide();
-        if (panelVisible()) panel->activateWindow();
+        if (search && panelVisible()) search->setFocus(Qt::OtherFocusReason);
         if (result == QDialog::Accepted) applyShortcuts(*this, choice);
     });
 
-    cancelWhenPanelHides(dialog, panel);
     sheet = dialog;
     copyMode(shared->isChecked());
-    dialog->open();
+    dialog->present(boxes[0][0]);
 }
 
 void Tarnel::copyMode(bool shared) {

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <glib.h>
 
 #include <QDateTime>
@@ -45,7 +49,7 @@ constexpr const char* kCountSql = "SELECT count(*) FROM clip";
 constexpr const char* kTotalSql = "SELECT coalesce(sum(size),0) FROM clip";
 constexpr const char* kEvictSql =
     "DELETE FROM clip WHERE id=(SELECT id FROM clip WHERE pinned=0 ORDER BY created,id LIMIT 1)";
-constexpr const char* kSurvivedSql = "SELECT 1 FROM clip WHERE digest=?";
+constexpr const char* kSurvivedSql = "SELECT id FROM clip WHERE digest=?";
 constexpr const char* kNextImageSql =
     "SELECT id FROM clip WHERE k=3 AND id NOT IN (SELECT id FROM ocr) ORDER BY created DESC "
     "LIMIT 1";
@@ -53,8 +57,8 @@ constexpr const char* kIndexSql =
     "INSERT OR REPLACE INTO ocr SELECT id,?2 FROM clip WHERE id=?1 AND k=3";
 constexpr const char* kFindSql =
     "SELECT id,k,name,source,created,pinned,size FROM clip WHERE (?1=0 OR ?1=k OR (?1=5 AND "
-    "pinned=1)) AND (?2='' OR instr(search,?2)>0 OR (?3 AND k=3 AND id IN (SELECT id FROM ocr "
-    "WHERE instr(words,?2)>0))) AND (pinned=1 OR created>=unixepoch()-86400) ORDER BY pinned "
+    "pinned=1)) AND (?2='' OR has_words(search,?2) OR (?3 AND k=3 AND id IN (SELECT id FROM ocr "
+    "WHERE has_words(words,?2)))) AND (pinned=1 OR created>=unixepoch()-86400) ORDER BY pinned "
     "DESC,created DESC,id DESC";
 constexpr const char* kLoadIconSql = "SELECT icon,format FROM clip WHERE id=?";
 constexpr const char* kLoadDataSql = "SELECT data,format FROM clip WHERE id=?";
@@ -110,6 +114,42 @@ int bindBlob(sqlite3_stmt* stmt, int index, const QByteArray& bytes) {
                                SQLITE_TRANSIENT);
 }
 
+// has_words(text, words): 1 when every space-separated word of `words` occurs in `text`, as
+// containsWords does, compared byte for byte on the UTF-8 both are stored in (a substring of
+// valid UTF-8 text is a substring of its characters). The list query calls it once per row
+// with the same words, so they are split once per statement run and kept with it.
+void hasWords(sqlite3_context* context, int, sqlite3_value** values) {
+    using Words = std::vector<std::string>;
+    auto* words = static_cast<Words*>(sqlite3_get_auxdata(context, 1));
+    if (!words) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[1]));
+        const std::string_view all(text ? text : "", size_t(sqlite3_value_bytes(values[1])));
+        words = new Words;
+        for (size_t start = 0; start < all.size();) {
+            size_t end = all.find(' ', start);
+            if (end == std::string_view::npos) end = all.size();
+            if (end > start) words->emplace_back(all.substr(start, end - start));
+            start = end + 1;
+        }
+        sqlite3_set_auxdata(context, 1, words, [](void* p) { delete static_cast<Words*>(p); });
+        // SQLite may have freed it at once (out of memory): read it back.
+        words = static_cast<Words*>(sqlite3_get_auxdata(context, 1));
+        if (!words) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const std::string_view haystack(text ? text : "", size_t(sqlite3_value_bytes(values[0])));
+    for (const std::string& word : *words) {
+        if (haystack.find(word) == std::string_view::npos) {
+            sqlite3_result_int(context, 0);
+            return;
+        }
+    }
+    sqlite3_result_int(context, 1);
+}
+
 }  // namespace
 
 // True when the database is empty or already holds the history table with every column the
@@ -123,8 +163,7 @@ static bool hasHistoryShape(sqlite3* db) {
                       "SELECT count(*) FROM pragma_table_info('clip') WHERE name IN ('id','k',"
                       "'name','source','created','pinned','digest','search','format','size',"
                       "'icon','data')");
-    return columns && columns.step() == SQLITE_ROW &&
-           sqlite3_column_int64(columns.get(), 0) == 12;
+    return columns && columns.step() == SQLITE_ROW && sqlite3_column_int64(columns.get(), 0) == 12;
 }
 
 std::unique_ptr<Memory> Memory::initAt(const QString& path) {
@@ -133,8 +172,7 @@ std::unique_ptr<Memory> Memory::initAt(const QString& path) {
     // SQLite keeps its journal beside the history: in a folder it may not write (or on a
     // read-only file system) it could read the history but every save would fail. Such a
     // history is not opened, and left exactly as it is.
-    if (onDisk &&
-        access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0)
+    if (onDisk && access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0)
         return nullptr;
     // An existing file gets its mode first: SQLite opens a file it may not
     // write read-only, without an error.
@@ -148,6 +186,9 @@ std::unique_ptr<Memory> Memory::initAt(const QString& path) {
     }
     if (onDisk) chmod(file.constData(), S_IRUSR | S_IWUSR);  // a file SQLite just made
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_create_function_v2(db, "has_words", 2,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               hasWords, nullptr, nullptr, nullptr);
     // The script only reads the file until it knows the schema, so a file that
     // is not a database fails here without a byte written to it.
     if (!hasHistoryShape(db) ||
@@ -237,8 +278,10 @@ bool Memory::save(const QByteArray& data, int kind, const QString& title, const 
         Statement survived(db, kSurvivedSql);
         fits = survived && bindBlob(survived.get(), 1, digest) == SQLITE_OK &&
                survived.step() == SQLITE_ROW;
+        if (fits) savedItem = sqlite3_column_int64(survived.get(), 0);
     }
     if (fits && exec("COMMIT")) return true;
+    savedItem = 0;
     exec("ROLLBACK");
     return false;
 }
@@ -271,7 +314,7 @@ QList<ItemRow> Memory::find(const QString& query, qint64 filter, bool ocr) {
     }
     sqlite3_stmt* s = listing;
     sqlite3_bind_int64(s, 1, filter);
-    bindText(s, 2, searchKey(query));
+    bindText(s, 2, searchWords(query));
     sqlite3_bind_int(s, 3, ocr ? 1 : 0);
     rows.reserve(kMaxItems);
     while (sqlite3_step(s) == SQLITE_ROW) {

@@ -88,14 +88,17 @@ class Memory {
     // renews its time, source and search text. True when committed.
     bool save(const QByteArray& data, int kind, const QString& title, const QString& format,
               const QString& source);
+    // The id of the item the last successful save stored or renewed; 0 after a failed one.
+    qint64 lastSaved() const { return savedItem; }
     // Id of the newest image without recognised text yet, or -1.
     qint64 nextImage();
     // Stores the recognised text of an image (cut and folded); true when the
     // statement completed, also when the id is no longer an image.
     bool indexImage(qint64 item, const QString& text);
     // The list, pinned first, then newest, then higher id: items matching the
-    // filter whose search text contains the folded query (and, with `ocr`,
-    // images whose recognised text contains it), expired ones left out.
+    // filter whose search text contains every word of the folded query, in
+    // any order (and, with `ocr`, images whose recognised text contains every
+    // word), expired ones left out. A query of spaces lists everything.
     QList<ItemRow> find(const QString& query, qint64 filter);
     QList<ItemRow> find(const QString& query, qint64 filter, bool ocr);
     // The item's icon (`thumbnail`) or data, and its format into `format`.
@@ -109,4 +112,5 @@ class Memory {
     explicit Memory(sqlite3* db) : db(db) {}
     sqlite3* db;
     sqlite3_stmt* listing = nullptr;  // the list query of find, prepared once
+    qint64 savedItem = 0;             // lastSaved()
 };

@@ -1,5 +1,6 @@
 #include "store/text.h"
 
+#include <QList>
 #include <QTextBoundaryFinder>
 
 QString columnString(sqlite3_stmt* stmt, int column) {
@@ -51,10 +52,24 @@ QString searchKey(const QString& text) {
         if (pair) {
             folded.append(c).append(decomposed.at(++i));
         } else {
-            // The stroke of "đ" is part of the letter, not a combining mark.
-            folded.append(point == 0x0111 ? QChar(u'd') : c);
+            // The stroke of "đ" is part of the letter, not a combining mark. An underscore
+            // joins words in addresses and file names ("Hà_Nội"), where a reader sees two.
+            folded.append(point == 0x0111 ? QChar(u'd') : point == u'_' ? QChar(u' ') : c);
         }
     }
     folded = folded.normalized(QString::NormalizationForm_C);
     return folded.isNull() ? QStringLiteral("") : folded;
+}
+
+QString searchWords(const QString& query) {
+    // An input method commits a word with the space after it, so a query typed with one
+    // often ends in a space that is no part of what the user looks for.
+    const QString words = searchKey(query).simplified();
+    return words.isNull() ? QStringLiteral("") : words;
+}
+
+bool containsWords(const QString& folded, const QString& words) {
+    for (const QStringView word : QStringView(words).split(u' ', Qt::SkipEmptyParts))
+        if (!folded.contains(word)) return false;
+    return true;
 }

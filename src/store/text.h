@@ -29,6 +29,17 @@ QString clipText(const QString& text, qsizetype limit);
 inline constexpr qsizetype kMaxClusterOverrun = 32;
 
 // The folded form used for every stored search text and every query: lower
-// case (locale independent), diacritics removed, "đ" as "d". Never null, so
-// it can be bound as SQL text even for an empty input.
+// case (locale independent), diacritics removed, "đ" as "d", "_" as a space
+// (a query "Hà_Nội" is two words, as "Hà Nội" is). Never null, so it can be bound as SQL text
+// even for an empty input.
 QString searchKey(const QString& text);
+
+// The words of a query: its searchKey with the white space at its ends
+// dropped and every run of white space inside made one space. "" when the
+// query holds no word (only spaces, say), which matches everything.
+QString searchWords(const QString& query);
+
+// True when every word of `words` (as searchWords gives them) occurs
+// somewhere in the folded text `folded`, in any order; true for "". Every
+// text that contains the whole folded query contains each of its words.
+bool containsWords(const QString& folded, const QString& words);

@@ -1,5 +1,6 @@
 #include "viewer/photo_pane.h"
 
+#include <QLocale>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -34,7 +35,8 @@ QPainterPath rounded(const QRectF& rect, qreal radius) {
 
 QString scaleTitle(double zoom) {
     if (zoom == 1) return QStringLiteral("Vừa khung");
-    return QString::asprintf("%.1f", zoom) + QChar(0x00D7);
+    // With the decimal comma, as every number the panel shows ("2,2 MB").
+    return QLocale(QLocale::Vietnamese).toString(zoom, 'f', 1) + QChar(0x00D7);
 }
 
 StripButton::StripButton(QWidget* parent) : QPushButton(parent) {
@@ -181,7 +183,8 @@ void PhotoPane::mouseMoveEvent(QMouseEvent* event) {
 void PhotoPane::drag(const QPointF& point) {
     if (!large || !(zoom > 1) || photo.isNull()) return;
     const QRectF s = stage();
-    const QRectF r = photoRect(photo.deviceIndependentSize(), s, zoom, offset + (point - downPoint));
+    const QRectF r =
+        photoRect(photo.deviceIndependentSize(), s, zoom, offset + (point - downPoint));
     offset = r.center() - s.center();
     downPoint = point;
     update();
@@ -222,8 +225,8 @@ void PhotoPane::paintEvent(QPaintEvent*) {
                   photoRect(photo.deviceIndependentSize(), s, std::max(zoom, 1.0), offset));
         p.restore();
     } else {
-        const QString symbol = failed ? QStringLiteral("exclamationmark.triangle")
-                                      : QStringLiteral("photo");
+        const QString symbol =
+            failed ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("photo");
         drawImage(p, symbolImage(symbol, mutedColor(), 25),
                   QRectF(s.center() - QPointF(13, 13), QSizeF(26, 26)));
     }
@@ -241,11 +244,8 @@ void PhotoPane::paintEvent(QPaintEvent*) {
                   QRectF(19, 17, 20, 18));
         drawText(p, hover ? QStringLiteral("Xem nhanh") : QStringLiteral("Ảnh đã chọn"), Qt::white,
                  QRectF(47, 16, w - 130, 22), 14, QFont::DemiBold);
-        drawText(p, positionLabel(), accentColor(), QRectF(w - 74, 18, 68, 20), 12,
-                 QFont::Medium);
-        drawText(p, sourceLabel(), Qt::white, QRectF(18, h - 51, w - 34, 20), 14,
-                 QFont::DemiBold);
-        drawText(p, statusLabel(), mutedColor(), QRectF(18, h - 29, w - 32, 19), 12,
-                 QFont::Normal);
+        drawText(p, positionLabel(), accentColor(), QRectF(w - 74, 18, 68, 20), 12, QFont::Medium);
+        drawText(p, sourceLabel(), Qt::white, QRectF(18, h - 51, w - 34, 20), 14, QFont::DemiBold);
+        drawText(p, statusLabel(), mutedColor(), QRectF(18, h - 29, w - 32, 19), 12, QFont::Normal);
     }
 }

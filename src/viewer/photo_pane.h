@@ -60,9 +60,9 @@ class PhotoPane : public QWidget {
     explicit PhotoPane(QWidget* parent);
 
     ItemRow item;
-    QImage photo;        // the stored thumbnail first, then the decoded picture
-    QSizeF pixels{0, 0}; // the full picture's size, orientation applied; 0 while loading
-    bool large = false;  // gallery form
+    QImage photo;         // the stored thumbnail first, then the decoded picture
+    QSizeF pixels{0, 0};  // the full picture's size, orientation applied; 0 while loading
+    bool large = false;   // gallery form
     bool failed = false;
     bool hover = false;  // showing the row under the pointer rather than the selected one
     double zoom = 0;     // 1…8 once fitted; drawn as at least 1
@@ -108,5 +108,6 @@ class PhotoPane : public QWidget {
     PaneActions actions_;
 };
 
-// The title of the scale button for a zoom: "Vừa khung" at exactly 1, else "2.3×" and so on.
+// The title of the scale button for a zoom: "Vừa khung" at exactly 1, else "2,3×" and so on
+// (the Vietnamese decimal comma).
 QString scaleTitle(double zoom);

@@ -108,6 +108,26 @@ TEST_F(BrowserWatchTest, APictureFromTheContextMenuIsSavedUnderTheBrowsersName) 
     }
 }
 
+// One name per application: text saved from the browser in front carries the same name as its
+// context-menu pictures, whatever its desktop entry calls it.
+TEST_F(BrowserWatchTest, TextFromTheBrowserCarriesTheSameName) {
+    const struct {
+        RunningApplication app;
+        const char* source;
+    } cases[] = {{kChromium, "Chromium"}, {kChromeDev, "Google Chrome"}, {kEditor, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.app.bundleIdentifier.toStdString());
+        ASSERT_TRUE(tarnel->store->exec("DELETE FROM clip"));
+        front(c.app);
+        board().setItem({{kText, QByteArray("một đoạn chữ ") + c.app.bundleIdentifier.toUtf8()}});
+        tarnel->saveNow();
+        EXPECT_EQ(saved(),
+                  QStringList{c.source ? QString::fromUtf8(c.source) : c.app.localizedName});
+        EXPECT_EQ(applicationName(c.app),
+                  c.source ? QString::fromUtf8(c.source) : c.app.localizedName);
+    }
+}
+
 TEST_F(BrowserWatchTest, TheObserverFollowsTheApplicationInFrontAndTheSettings) {
     const QString skip = QString::fromLatin1(defaults::skipChromeImages);
     EXPECT_TRUE(fake.mouseObserver.isRunning());

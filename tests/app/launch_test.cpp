@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 
 #include "fake/fake_platform.h"
@@ -73,6 +74,29 @@ TEST_F(LaunchTest, AMissingShortcutOpensThePanelAtLaunch) {
     ASSERT_TRUE(tarnel.applicationDidFinishLaunching());
     EXPECT_FALSE(tarnel.hotShow);
     EXPECT_TRUE(tarnel.panelVisible());
+}
+
+// Without a tray nothing would show that Tarnel runs: the first such launch opens the panel
+// with the shortcut that opens it again, there and in a notification; later launches do not.
+TEST_F(LaunchTest, TheFirstLaunchWithoutATrayShowsThePanelOnce) {
+    fake.statusItem.available_ = false;
+    ASSERT_TRUE(tarnel.applicationDidFinishLaunching());
+    const QString line =
+        QStringLiteral("Không thấy khay hệ thống · mở lại Tarnel bằng Super+Shift+V");
+    EXPECT_TRUE(tarnel.panelVisible());
+    ASSERT_TRUE(tarnel.hint);
+    EXPECT_EQ(tarnel.hint->text(), line);
+    EXPECT_EQ(fake.notifications.shown, QStringList{line});
+    tarnel.close();
+
+    FakePlatform again;
+    again.settings.setBoolean(defaults::trayMissingShown,
+                              fake.settings.boolean(defaults::trayMissingShown, false));
+    again.statusItem.available_ = false;
+    Tarnel second{again.services()};
+    ASSERT_TRUE(second.applicationDidFinishLaunching());
+    EXPECT_FALSE(second.panelVisible());
+    EXPECT_TRUE(again.notifications.shown.isEmpty());
 }
 
 TEST_F(LaunchTest, AnExistingDataFolderKeepsItsPermissions) {

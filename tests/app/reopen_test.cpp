@@ -70,7 +70,7 @@ class ReopenTest : public ::testing::Test {
             second.pasteboards, second.workspace, second.settings, first.paths, second.instance,
             second.clock, second.timers, second.statusItem, second.hotKeys, second.keyObserver,
             second.mouseObserver, second.syntheticKeys, second.secureInput, second.accessibility,
-            second.messagePorts});
+            second.messagePorts, second.notifications});
     }
 
     FakePlatform first;

@@ -7,13 +7,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <memory>
 
 #include "fake/fake_platform.h"
 #include "panel/panel_fixture.h"
+#include "panel/sheet.h"
 #include "panel/shelf.h"
 #include "platform/pasteboard_types.h"
 #include "platform/settings.h"
@@ -75,18 +75,19 @@ class StatusMenuTest : public PanelTest {
 TEST_F(StatusMenuTest, ListsItsItemsInOrderWithKeyNamesTheLinuxWay) {
     setTrusted(true);
     auto m = menu();
-    EXPECT_EQ(shown(*m),
-              (QStringList{"Mở Tarnel    Super+Shift+V", "Chép phần chọn    Super+Shift+C",
-                           "Lưu clipboard    Super+Alt+C", "Phím tắt…", "Lưu ảnh từ menu Chrome",
-                           "Lưu từng ảnh từ Pictavor", "Dán trực tiếp khi nhấn ↵", "Bỏ qua Editor",
-                           "Mở cùng phiên đăng nhập", "Xóa mục chưa ghim…", "—", "Thoát Tarnel"}));
+    EXPECT_EQ(
+        shown(*m),
+        (QStringList{"Mở Tarnel\tSuper+Shift+V", "Chép phần chọn\tSuper+Shift+C",
+                     "Lưu clipboard\tSuper+Alt+C", "Phím tắt…", "Lưu ảnh từ menu Chrome",
+                     "Lưu từng ảnh từ Pictavor", "Dán trực tiếp khi nhấn Enter", "Bỏ qua Editor",
+                     "Mở cùng phiên đăng nhập", "Xóa mục chưa ghim…", "—", "Thoát Tarnel"}));
 
     // Without live shortcuts the labels go, and the shared Ctrl+C waiting for its permission
     // brings its item, written with Linux key names.
     tarnel->hotShow = tarnel->hotSave = false;
     fake.settings.setInteger(QString::fromLatin1(defaults::saveKey), 182);
     m = menu();
-    EXPECT_EQ(shown(*m).mid(0, 4), (QStringList{"Mở Tarnel", "Chép phần chọn    Super+Shift+C",
+    EXPECT_EQ(shown(*m).mid(0, 4), (QStringList{"Mở Tarnel", "Chép phần chọn\tSuper+Shift+C",
                                                 "Lưu clipboard", "Phím tắt…"}));
     ASSERT_TRUE(at(*m, 4));
     EXPECT_EQ(at(*m, 4)->text(), "Bật quyền lưu bằng Ctrl+C…");
@@ -102,7 +103,7 @@ TEST_F(StatusMenuTest, TheCopySelectionItemHasThreeFormsAndHidesBesideAnOpenPane
         QString title;  // empty: hidden
     };
     const Case cases[] = {
-        {"live, trusted", true, true, false, "Chép phần chọn    Super+Shift+C"},
+        {"live, trusted", true, true, false, "Chép phần chọn\tSuper+Shift+C"},
         {"live, not trusted", true, false, false, "Bật Trợ năng để chép phần chọn…"},
         {"conflicting shortcut", false, true, false, "Đổi phím chép phần chọn…"},
         {"conflicting shortcut, panel open", false, false, true, "Đổi phím chép phần chọn…"},
@@ -185,7 +186,7 @@ TEST_F(StatusMenuTest, TheExclusionItemNamesTheReferenceApplicationOrIsAbsent) {
          false,
          "Bỏ qua Google Chrome",
          true},
-        {"browser, not excluded", kChromium, {}, {}, false, "Bỏ qua Chromium Web Browser", false},
+        {"browser, not excluded", kChromium, {}, {}, false, "Bỏ qua Chromium", false},
         {"this application", fake.workspace.self_, {}, {}, false, "", false},
         {"this application's process",
          RunningApplication{4242, "tarnel", "Tarnel"},
@@ -268,7 +269,7 @@ TEST_F(StatusMenuTest, CheckMarksFollowTheSettings) {
         QAction* item = titled(*m, title);
         return item && item->isCheckable() && item->isChecked();
     };
-    EXPECT_FALSE(checked("Dán trực tiếp khi nhấn ↵"));
+    EXPECT_FALSE(checked("Dán trực tiếp khi nhấn Enter"));
     EXPECT_FALSE(checked("Lưu từng ảnh từ Pictavor"));
     EXPECT_FALSE(checked("Mở cùng phiên đăng nhập"));
 
@@ -276,7 +277,7 @@ TEST_F(StatusMenuTest, CheckMarksFollowTheSettings) {
     tarnel->configureShots();  // the screenshot port opens
     ASSERT_TRUE(tarnel->shotPort);
     titled(*menu(), "Mở cùng phiên đăng nhập")->trigger();
-    EXPECT_TRUE(checked("Dán trực tiếp khi nhấn ↵"));
+    EXPECT_TRUE(checked("Dán trực tiếp khi nhấn Enter"));
     EXPECT_TRUE(checked("Lưu từng ảnh từ Pictavor"));
     EXPECT_TRUE(checked("Mở cùng phiên đăng nhập"));
 }
@@ -327,7 +328,9 @@ TEST_F(StatusMenuTest, AnExcludedSettingHoldingGarbageReadsAsEmpty) {
 TEST_F(StatusMenuTest, PastingStraightAwayNeedsAccessibility) {
     const QString key = QString::fromLatin1(defaults::paste);
 
-    // Turning it on without accessibility: stays off, the panel says why, the settings open.
+    // Turning it on where accessibility cannot be switched on: stays off, the panel says why,
+    // the settings open.
+    fake.accessibility.setGrantable(false);
     tarnel->togglePaste();
     EXPECT_FALSE(fake.settings.boolean(key, false));
     ASSERT_TRUE(tarnel->panelVisible());
@@ -344,7 +347,7 @@ TEST_F(StatusMenuTest, PastingStraightAwayNeedsAccessibility) {
     // Turning it off never needs accessibility.
     setTrusted(false);
     tarnel->show();
-    titled(*menu(), "Dán trực tiếp khi nhấn ↵")->trigger();
+    titled(*menu(), "Dán trực tiếp khi nhấn Enter")->trigger();
     EXPECT_FALSE(fake.settings.boolean(key, true));
     EXPECT_FALSE(tarnel->panelVisible());
     EXPECT_EQ(fake.workspace.openedAddresses().size(), 1);
@@ -369,15 +372,18 @@ TEST_F(StatusMenuTest, ClearingTheHistoryAsksAndKeepsPinnedItems) {
         return list;
     };
     const auto answer = [this](const QString& button) {
-        auto* alert = qobject_cast<QMessageBox*>(tarnel->sheet.data());
+        auto* alert = qobject_cast<Sheet*>(tarnel->sheet.data());
         ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->text(), "Xóa lịch sử chưa ghim?");
-        EXPECT_EQ(alert->informativeText(),
+        EXPECT_EQ(alert->accessibleName(), "Xóa lịch sử chưa ghim?");
+        EXPECT_EQ(alert->accessibleDescription(),
                   "Mục đã ghim và clipboard hiện tại vẫn được giữ. Không thể hoàn tác.");
-        EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(alert->window(), tarnel->panel.data());  // a sheet of the panel
+        QStringList texts;
+        for (const QLabel* label : alert->findChildren<QLabel*>()) texts.append(label->text());
+        EXPECT_TRUE(texts.contains("Xóa lịch sử chưa ghim?"));
         QStringList order;
-        QAbstractButton* chosen = nullptr;
-        for (QAbstractButton* b : alert->buttons()) {
+        QPushButton* chosen = nullptr;
+        for (QPushButton* b : alert->findChildren<QPushButton*>()) {
             order.append(b->text());
             if (b->text() == button) chosen = b;
         }
@@ -408,7 +414,7 @@ TEST_F(StatusMenuTest, OpensFromTheTrayAndUnderTheGearButton) {
     tarnel->statusClick(true);  // a right click on the tray icon
     ASSERT_EQ(fake.statusItem.menusShown_, 1);
     std::unique_ptr<QMenu> fromTray(fake.statusItem.menu_);
-    EXPECT_EQ(shown(*fromTray).value(0), "Mở Tarnel    Super+Shift+V");
+    EXPECT_EQ(shown(*fromTray).value(0), "Mở Tarnel\tSuper+Shift+V");
 
     ASSERT_TRUE(tarnel->store->save("one", kTextItem, "one",
                                     QString::fromLatin1(NSPasteboardTypeString), "Notes"));

@@ -291,7 +291,7 @@ TEST_F(CaptureTest, RefusesWhenTheCountMovedBeforeTheCall) {
     board.setItem({{kString, "khác"}});
     board.clearCalls();
     EXPECT_EQ(capturePasteboard(*store, board, QStringLiteral("Kate"), seen, false),
-              QStringLiteral("Clipboard vừa thay đổi"));
+              QStringLiteral("Clipboard đã thay đổi"));
     EXPECT_EQ(board.calls(), QStringList{QStringLiteral("changeCount")});
     EXPECT_TRUE(rows().isEmpty());
 }
@@ -305,7 +305,7 @@ TEST_F(CaptureTest, RefusesWhenTheCountMovesRightBeforeSaving) {
             board.setItem({{kString, "khác"}});
     });
     EXPECT_EQ(capturePasteboard(*store, board, QStringLiteral("Kate"), seen, false),
-              QStringLiteral("Clipboard vừa thay đổi"));
+              QStringLiteral("Clipboard đã thay đổi"));
     EXPECT_EQ(counts, 2);
     EXPECT_TRUE(rows().isEmpty());
 }
@@ -363,6 +363,25 @@ TEST_F(CaptureTest, TellsLinksFromText) {
         const int expected = row.title.startsWith(QLatin1String("HTTPS")) ? kLinkItem : kTextItem;
         EXPECT_EQ(row.kind, expected) << row.title.toStdString();
     }
+}
+
+// A link copied from an address bar is listed and found as people read it, and given back
+// byte for byte.
+TEST_F(CaptureTest, ALinkIsTitledDecodedAndKeptAsCopied) {
+    const QByteArray link = "https://vi.wikipedia.org/wiki/H%C3%A0_N%E1%BB%99i";
+    board.setItem({{kString, link}});
+    EXPECT_EQ(capture(), std::nullopt);
+    const QList<ItemRow> saved = rows();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].kind, kLinkItem);
+    EXPECT_EQ(saved[0].title, QStringLiteral("https://vi.wikipedia.org/wiki/Hà_Nội"));
+    EXPECT_EQ(data(saved[0]), link);
+    EXPECT_EQ(store->find(QStringLiteral("ha noi "), kAllItems).size(), 1);
+    EXPECT_EQ(store->find(QStringLiteral("Hà Nội wiki"), kAllItems).size(), 1);
+    // Text that is no link keeps its escapes in the title too.
+    board.setItem({{kString, "xem H%C3%A0"}});
+    EXPECT_EQ(capture(), std::nullopt);
+    EXPECT_EQ(rows().value(0).title, QStringLiteral("xem H%C3%A0"));
 }
 
 TEST_F(CaptureTest, WithoutASourceNamesThePlatform) {

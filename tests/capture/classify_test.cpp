@@ -76,6 +76,32 @@ TEST(TextKind, TellsLinksFromText) {
     }
 }
 
+TEST(LinkTitle, DecodesLettersAndSpacesAndKeepsWhatWouldMisleadEscaped) {
+    const struct {
+        const char* link;
+        const char* title;
+    } cases[] = {
+        {"https://vi.wikipedia.org/wiki/H%C3%A0_N%E1%BB%99i",
+         "https://vi.wikipedia.org/wiki/Hà_Nội"},
+        {"https://x.vn/s%c3%b4ng%20h%E1%BB%93ng", "https://x.vn/sông hồng"},
+        {"https://x.vn/a%2Fb%3Fc%25d%23e", "https://x.vn/a%2Fb%3Fc%25d%23e"},  // ASCII stays
+        {"https://x.vn/%0A%00%7F", "https://x.vn/%0A%00%7F"},                  // controls
+        {"https://x.vn/%E2%80%AEgnp.exe", "https://x.vn/%E2%80%AEgnp.exe"},    // RTL override
+        {"https://x.vn/a%E2%80%8Bb", "https://x.vn/a%E2%80%8Bb"},              // zero width
+        {"https://x.vn/%C2%A0", "https://x.vn/%C2%A0"},                        // no-break space
+        {"https://x.vn/caf%E9", "https://x.vn/caf%E9"},                        // Latin-1, no UTF-8
+        {"https://x.vn/%C3", "https://x.vn/%C3"},                              // cut short
+        {"https://x.vn/%C3%28", "https://x.vn/%C3%28"},                        // bad continuation
+        {"https://x.vn/%C0%AF", "https://x.vn/%C0%AF"},                        // overlong "/"
+        {"https://x.vn/%ED%A0%80", "https://x.vn/%ED%A0%80"},                  // surrogate
+        {"https://x.vn/%F0%9F%98%80%", "https://x.vn/😀%"},
+        {"https://x.vn/%zz%4", "https://x.vn/%zz%4"},
+        {"https://x.vn/Hà", "https://x.vn/Hà"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(linkTitle(QString::fromUtf8(c.link)), QString::fromUtf8(c.title)) << c.link;
+}
+
 TEST(ImageTitle, UsesDecimalUnitsAndTheVietnameseComma) {
     EXPECT_EQ(byteCountText(999), QStringLiteral("999 byte"));
     EXPECT_EQ(byteCountText(245000), QStringLiteral("245 kB"));

@@ -115,6 +115,33 @@ TEST_F(FlowTest, CaptureMessagesAreReportedAndSaveNothing) {
     EXPECT_EQ(tarnel.lastChange, 0);
 }
 
+// While the panel is closed a failure or a hint is also a notification, without the
+// clipboard's content; a success only flashes, and with the panel open the status line speaks.
+TEST_F(FlowTest, MessagesWithThePanelClosedAreNotifications) {
+    copyText("482913");
+    tarnel.saveNow();
+    EXPECT_EQ(fake.notifications.shown, QStringList{"Đã bỏ qua nội dung có thể nhạy cảm"});
+    tarnel.feedback(QStringLiteral("Đã sao chép · nhấn Ctrl+V trong ô cần dán"), true, false);
+    EXPECT_EQ(fake.notifications.shown.value(1), "Đã sao chép · nhấn Ctrl+V trong ô cần dán");
+
+    copyText("Chào buổi tối");
+    tarnel.saveNow();
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(fake.notifications.shown.size(), 2);
+
+    tarnel.show();
+    copyText("482913");
+    tarnel.saveNow();
+    EXPECT_EQ(tarnel.hint->text(), "Đã bỏ qua nội dung có thể nhạy cảm");
+    EXPECT_EQ(fake.notifications.shown.size(), 2);
+
+    // No notification service: the tray still flashes.
+    tarnel.close();
+    fake.notifications.reachable = false;
+    tarnel.saveNow();
+    EXPECT_EQ(tray().toolTip_, "Đã bỏ qua nội dung có thể nhạy cảm");
+}
+
 // Content that arrives after the save began (while the keyboard is probed or the store opens)
 // is not saved under the count read at the start.
 TEST_F(FlowTest, ClipboardThatMovesDuringTheSaveIsNotSaved) {
@@ -128,7 +155,7 @@ TEST_F(FlowTest, ClipboardThatMovesDuringTheSaveIsNotSaved) {
     EXPECT_EQ(counts, 2);
     EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(tarnel.lastChange, 0);
-    EXPECT_EQ(tray().toolTip_, "Clipboard vừa thay đổi");
+    EXPECT_EQ(tray().toolTip_, "Clipboard đã thay đổi");
 }
 
 TEST_F(FlowTest, NothingHappensWhileTheGalleryIsOpen) {
@@ -298,7 +325,7 @@ TEST_F(FlowTest, AnOutdatedLiveRowIsDroppedInsteadOfSaving) {
     EXPECT_FALSE(tarnel.liveImage);
     EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(tarnel.lastChange, 0);
-    EXPECT_EQ(tarnel.hint->text(), "Clipboard đã đổi · mở lại để xem ảnh mới");
+    EXPECT_EQ(tarnel.hint->text(), "Clipboard đã thay đổi · mở lại để xem ảnh mới");
 }
 
 }  // namespace

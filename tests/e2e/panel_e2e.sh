@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The history panel on the virtual display, driven only from outside: with three items saved,
+# The history panel on the virtual display, driven only from outside: with seven items saved,
 # Super+Shift+V shows the panel, a middle click pasting the highlighted "lich" into the search
 # field leaves the one item titled "Lịch…", Return puts it on the clipboard and hides the
 # panel, Esc hides it, and the panel's window is gone some seconds after hiding, and Ctrl+Q in
 # the panel quits. Without a compositing manager the panel's corners show what lies behind it;
-# launching Tarnel again reopens the panel.
+# launching Tarnel again reopens the panel, whose views were released, with its selected first
+# row whole; the shortcuts open in a sheet inside the panel, which Esc closes alone.
 #   panel_e2e.sh GRAB_CLIENT PANEL_FILL
-# With TARNEL_PANEL_SHOT set, the screenshot of the open panel is also copied there.
+# With TARNEL_PANEL_SHOT set, the screenshot of the open panel is also copied there; with
+# TARNEL_COLD_SHOT and TARNEL_SHORTCUTS_SHOT, those of the panel opened after its views were
+# released and of the shortcuts sheet.
 set -u
 grab_client=$1
 panel_fill=$2
@@ -35,7 +38,8 @@ uniform() { [ "$(import -silent -window root -crop "$1x$2+$3+$4" -format %k info
 xsetroot -solid '#3a6ea5'
 # Three saved items, then an xterm in front, then Tarnel.
 mkdir -p "$folder" && chmod 700 "$folder"
-"$panel_fill" "$folder/memory.sqlite" "Lịch họp thứ Hai" "Ghi chú mua sắm" "Địa chỉ giao hàng" ||
+"$panel_fill" "$folder/memory.sqlite" "Mẫu đơn xin nghỉ phép" "Số hóa đơn tháng Ba" \
+  "Danh sách khách mời" "Ghi chú cuộc gọi" "Lịch họp thứ Hai" "Ghi chú mua sắm" "Địa chỉ giao hàng" ||
   { fail "could not fill the history"; exit 1; }
 
 xterm -title tarnel-panel-term -e sh -c 'while :; do sleep 60; done' &
@@ -120,6 +124,29 @@ wait_for 20 panel_gone &&
   fail "second launch ended with $?"
 wait_for 10 panel_window && pass "a second launch reopens the panel" ||
   fail "no panel after a second launch"
+# Its views were released: the list was rebuilt before the window had its size. The selected
+# first row starts at the list's top, where its accent bar is.
+wait_for 10 panel_active || fail "the reopened panel is not in front"
+panel=$(panel_window)
+eval "$(xdotool getwindowgeometry --shell "$panel")"
+first_row_whole() { [ "$(pixel $((X + 16 + 3)) $((Y + 157 + 20)))" = 71E6E4 ]; }
+wait_for 10 first_row_whole && pass "the first row is whole on an opening after the views were released" ||
+  fail "first row cut: accent bar pixel $(pixel $((X + 19)) $((Y + 177)))"
+[ -n "${TARNEL_COLD_SHOT:-}" ] && import -silent -window "$panel" "$TARNEL_COLD_SHOT"
+
+# The shortcuts: a sheet inside the panel's window (its card is drawn in #171B2E), no window
+# of its own; Esc closes the sheet and leaves the panel.
+sheet_shown() { [ "$(pixel $((X + 320)) $((Y + 13)))" = 171B2E ]; }
+other_window() { xdotool search --onlyvisible --name '^Tarnel$' 2>/dev/null | while read -r w; do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 640' || echo "$w"; done | grep -q .; }
+xdotool mousemove $((X + 368)) $((Y + 28)) click 1
+wait_for 10 sheet_shown && ! other_window && pass "the shortcuts open in a sheet of the panel" ||
+  fail "no shortcuts sheet (pixel $(pixel $((X + 320)) $((Y + 13))))"
+[ -n "${TARNEL_SHORTCUTS_SHOT:-}" ] && import -silent -window "$panel" "$TARNEL_SHORTCUTS_SHOT"
+xdotool key Escape
+sheet_gone() { ! sheet_shown; }
+wait_for 10 sheet_gone && panel_window >/dev/null && pass "Esc closes the sheet and leaves the panel" ||
+  fail "after Esc: sheet $(sheet_shown && echo shown), panel $(panel_window || echo hidden)"
 
 # ---------------------------------------------------------------------------------------
 # Ctrl+Q in the open panel ends the application; the panel must not hold up the quit.

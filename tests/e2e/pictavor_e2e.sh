@@ -192,7 +192,7 @@ count=$(rows)
 convert -size 64x64 xc: +noise Random -depth 8 "$work/off.png"
 "$pictavor" "$work/off.png" 2>"$work/err"
 status=$?
-[ $status -eq 1 ] && grep -q 'đang tắt nhận ảnh từ Pictavor' "$work/err" &&
+[ $status -eq 1 ] && grep -q 'đã tắt nhận ảnh từ Pictavor' "$work/err" &&
   pass "link off: '$(cat "$work/err")'" || fail "link off: status $status, '$(cat "$work/err")'"
 rows_are "$count" && pass "link off saved nothing" || fail "link off saved ($(rows) rows)"
 clipboard_png "$work/clip.png" && cmp -s "$work/clip.png" "$work/off.png" &&

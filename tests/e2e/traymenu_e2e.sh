@@ -156,20 +156,34 @@ import -silent -window root "$work/menu.png"
 xdotool key Escape
 wait_for 10 no_menu && pass "Esc closes the menu" || fail "menu still open after Esc"
 
-# Clearing the history asks on the panel: a dialog window of ours other than the panel.
-alert_window() {
+# Clearing the history asks on the panel, in a sheet inside the panel's own window: no window
+# of ours but the panel is shown, and the sheet's card (drawn in #171B2E, the panel's sheet
+# colour) covers the top of the panel.
+panel_window() { xdotool search --onlyvisible --name '^Tarnel$' 2>/dev/null | while read -r w; do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 640' && echo "$w"; done | head -n1 | grep .; }
+# A dialog window of ours beside the panel, as the question once was.
+other_window() {
   local w
   for w in $(xdotool search --onlyvisible --name '^Tarnel$' 2>/dev/null); do
-    xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 640' || { echo "$w"; return 0; }
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 640' || return 0
   done
   return 1
 }
+sheet_colour() {
+  local panel
+  panel=$(panel_window) || return 1
+  import -silent -window "$panel" -crop 1x1+320+13 -depth 8 txt:- 2>/dev/null |
+    grep -o '#[0-9A-Fa-f]\{6\}' | head -n1
+}
+alert_window() { [ "$(sheet_colour)" = "#171B2E" ] && ! other_window; }
 no_alert() { ! alert_window; }
 rows_are() { count_is "SELECT count(*) FROM clip" "$1"; }
 
 open_menu || fail "menu did not open before clearing"
 choose 2  # "Xóa mục chưa ghim…"
-wait_for 10 alert_window && pass "clearing asks first" || fail "no question before clearing"
+wait_for 10 alert_window && pass "clearing asks first, in a sheet of the panel" ||
+  fail "no question before clearing (colour $(sheet_colour), other window: $(other_window && echo yes))"
+[ -n "${TARNEL_SHEET_SHOT:-}" ] && import -silent -window "$(panel_window)" "$TARNEL_SHEET_SHOT"
 xdotool key Escape  # "Hủy"
 wait_for 10 no_alert || fail "the question stayed after Hủy"
 rows_are 3 && pass "Hủy keeps every item" || fail "Hủy deleted items"

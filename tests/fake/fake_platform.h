@@ -1,6 +1,7 @@
 #pragma once
 // Every fake platform service in one place, wired into the PlatformServices a controller
-// takes. Support, runtime and configuration folders live in a temporary directory removed with the object.
+// takes. Support, runtime and configuration folders live in a temporary directory removed with the
+// object.
 
 #include <QTemporaryDir>
 
@@ -10,6 +11,7 @@
 #include "fake/fake_hot_keys.h"
 #include "fake/fake_input_observers.h"
 #include "fake/fake_message_ports.h"
+#include "fake/fake_notifications.h"
 #include "fake/fake_pasteboard.h"
 #include "fake/fake_paths.h"
 #include "fake/fake_secure_input.h"
@@ -36,11 +38,12 @@ struct FakePlatform {
     FakeSecureInput secureInput;
     FakeAccessibility accessibility{clock};
     FakeMessagePorts messagePorts;
+    FakeNotifications notifications;
 
     PlatformServices services() {
-        return PlatformServices{pasteboards,  workspace,   settings,      paths,
-                                instance,     clock,       timers,        statusItem,
-                                hotKeys,      keyObserver, mouseObserver, syntheticKeys,
-                                secureInput,  accessibility, messagePorts};
+        return PlatformServices{pasteboards, workspace,     settings,      paths,
+                                instance,    clock,         timers,        statusItem,
+                                hotKeys,     keyObserver,   mouseObserver, syntheticKeys,
+                                secureInput, accessibility, messagePorts,  notifications};
     }
 };

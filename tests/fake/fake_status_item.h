@@ -6,6 +6,7 @@
 class FakeStatusItem : public StatusItem {
   public:
     void show() override { shown_ = true; }
+    bool isAvailable() override { return available_; }
     void setImage(const QIcon& image) override {
         image_ = image;
         ++imageChanges_;
@@ -26,6 +27,7 @@ class FakeStatusItem : public StatusItem {
     }
 
     bool shown_ = false;
+    bool available_ = true;
     QIcon image_;
     int imageChanges_ = 0;
     QString description_;

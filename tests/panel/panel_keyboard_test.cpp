@@ -111,7 +111,7 @@ TEST_F(KeyboardTest, CtrlKeysPinDeleteAndCopy) {
     EXPECT_EQ(tarnel->rows[0].pin, 1);
     EXPECT_TRUE(press(Qt::Key_Backspace, Qt::ControlModifier));
     EXPECT_EQ(titles().size(), 3);
-    EXPECT_EQ(hint(), QStringLiteral("Bỏ ghim trước khi xoá"));
+    EXPECT_EQ(hint(), QStringLiteral("Bỏ ghim trước khi xóa"));
     EXPECT_TRUE(press(Qt::Key_Down));
     EXPECT_TRUE(press(Qt::Key_Backspace, Qt::ControlModifier));
     EXPECT_EQ(titles(), (QStringList{"địa chỉ", "Lịch họp thứ hai"}));
@@ -122,6 +122,49 @@ TEST_F(KeyboardTest, CtrlKeysPinDeleteAndCopy) {
     EXPECT_TRUE(press(Qt::Key_C, Qt::ControlModifier));
     EXPECT_EQ(clipboardText(), QStringLiteral("Lịch họp thứ hai"));
     EXPECT_FALSE(tarnel->panelVisible());
+}
+
+// Delete removes the selected item, under the button's rules, whenever the field has nothing
+// for it to delete; otherwise it is the field's.
+TEST_F(KeyboardTest, DeleteRemovesTheItemWhenTheFieldHasNothingToDelete) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int cursor;  // -1: no change
+        bool selectAll;
+        Qt::KeyboardModifiers mods;
+        bool removes;
+    };
+    const Case cases[] = {
+        {"empty field", "", -1, false, Qt::NoModifier, true},
+        {"cursor at the end", "h", -1, false, Qt::NoModifier, true},
+        {"cursor inside", "ch", 0, false, Qt::NoModifier, false},
+        {"text selected", "ch", -1, true, Qt::NoModifier, false},
+        {"with Shift", "", -1, false, Qt::ShiftModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tarnel->store->exec("DELETE FROM clip"));
+        saveText(QStringLiteral("chữ một"), 200);
+        saveText(QStringLiteral("chữ hai"), 100);
+        tarnel->search->setText(QString::fromUtf8(c.text));
+        tarnel->searchChanged();
+        if (c.cursor >= 0) tarnel->search->setCursorPosition(c.cursor);
+        if (c.selectAll) tarnel->search->selectAll();
+        ASSERT_EQ(titles().size(), 2);
+        EXPECT_EQ(press(Qt::Key_Delete, c.mods), c.removes);
+        EXPECT_EQ(titles(),
+                  c.removes ? QStringList{"chữ một"} : (QStringList{"chữ hai", "chữ một"}));
+    }
+    // A pinned item stays, with the button's message.
+    tarnel->search->clear();
+    tarnel->searchChanged();
+    ASSERT_TRUE(press(Qt::Key_P, Qt::ControlModifier));
+    EXPECT_TRUE(press(Qt::Key_Delete));
+    EXPECT_EQ(hint(), QStringLiteral("Bỏ ghim trước khi xóa"));
+    EXPECT_EQ(titles().size(), 2);
+    EXPECT_TRUE(tarnel->remove->toolTip().contains(QStringLiteral("Delete")));
+    EXPECT_TRUE(tarnel->remove->toolTip().contains(QStringLiteral("Ctrl+Backspace")));
 }
 
 TEST_F(KeyboardTest, CtrlVPastesOnlyIntoTheFieldBeingEditedAndCtrlASelectsItsText) {
@@ -158,17 +201,21 @@ TEST_F(KeyboardTest, ComposingKeepsKeysForTheInputMethod) {
     EXPECT_TRUE(press(Qt::Key_Escape));
 }
 
-TEST_F(KeyboardTest, NoKeyIsRoutedWhileADialogIsAttached) {
-    QWidget dialog;
-    tarnel->sheet = &dialog;
+// A sheet is part of the panel's window: it takes the keys while open, and leaving the panel
+// for another application hides the panel with its sheet.
+TEST_F(KeyboardTest, NoKeyIsRoutedWhileASheetIsOpen) {
+    tarnel->wipe();
+    QPointer<QWidget> sheet = tarnel->sheet;
+    ASSERT_TRUE(sheet);
     EXPECT_FALSE(press(Qt::Key_Escape));
-    tarnel->windowDidResignKey();
-    fake.timers.advance(1000);
+    EXPECT_FALSE(press(Qt::Key_Down));
     EXPECT_TRUE(tarnel->panelVisible());
-    tarnel->sheet = nullptr;
     tarnel->windowDidResignKey();
     fake.timers.advance(1000);
     EXPECT_FALSE(tarnel->panelVisible());
+    EXPECT_FALSE(tarnel->sheet);
+    EXPECT_EQ(titles().size(), 0);  // cleared with the panel, nothing deleted
+    EXPECT_EQ(tarnel->store->number("SELECT count(*) FROM clip"), 3);
 }
 
 // A deactivation the toolkit reports late, while the window manager already has the panel in

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QToolTip>
 #include <QWindow>
 
 #include "capture/classify.h"
@@ -187,12 +188,66 @@ TEST_F(PanelTest, DeletingAPinnedItemIsRefused) {
     tarnel->star();
     ASSERT_EQ(tarnel->rows[0].pin, 1);
     tarnel->deleteItem();
-    EXPECT_EQ(hint(), QStringLiteral("Bỏ ghim trước khi xoá"));
+    EXPECT_EQ(hint(), QStringLiteral("Bỏ ghim trước khi xóa"));
     EXPECT_EQ(tarnel->store->find(QString(), kAllItems).size(), 2);
     tarnel->selectIndex(1);
     tarnel->deleteItem();
     EXPECT_EQ(titles(), (QStringList{"b"}));
     EXPECT_EQ(selectedRow(), 0);
+}
+
+// The item just saved is selected, not a pinned item listed above it.
+TEST_F(PanelTest, SavingFromThePanelSelectsTheSavedItem) {
+    saveText(QStringLiteral("đã ghim"), 300);
+    ASSERT_TRUE(tarnel->store->exec("UPDATE clip SET pinned=1"));
+    saveText(QStringLiteral("cũ"), 200);
+    open();
+    ASSERT_EQ(selectedRow(), 0);
+    const auto copyText = [this](const char* text) {
+        fake.pasteboards.fakeGeneral().setItem(
+            {{QString::fromLatin1(NSPasteboardTypeString), QByteArray(text)}});
+    };
+    copyText("vừa lưu");
+    tarnel->saveNow();
+    EXPECT_EQ(titles(), (QStringList{"đã ghim", "vừa lưu", "cũ"}));
+    EXPECT_EQ(selectedRow(), 1);
+    ASSERT_TRUE(tarnel->selected());
+    EXPECT_EQ(tarnel->selected()->title, QStringLiteral("vừa lưu"));
+    // The same content as the pinned item: that item is the one saved.
+    copyText("đã ghim");
+    tarnel->saveNow();
+    EXPECT_EQ(selectedRow(), 0);
+}
+
+// Switching accessibility on says so at once, and the header drops its button.
+TEST_F(PanelTest, SwitchingAccessibilityOnIsToldAndTheHeaderFollows) {
+    fake.accessibility.setTrusted(false);
+    open();
+    ASSERT_FALSE(tarnel->permissionButton->isHidden());
+    ASSERT_EQ(tarnel->permissionButton->text(), QStringLiteral("Trợ năng"));
+    tarnel->permissionButton->click();
+    EXPECT_TRUE(tarnel->permissionButton->isHidden());
+    EXPECT_EQ(
+        hint(),
+        QStringLiteral("Đã bật Trợ năng cho phiên này · ứng dụng mở từ trước có thể cần mở lại"));
+
+    // Where it cannot be switched on, the user is told to do it.
+    tarnel->close();
+    fake.accessibility.setTrusted(false);
+    fake.accessibility.setGrantable(false);
+    open();
+    tarnel->permissionButton->click();
+    EXPECT_FALSE(tarnel->permissionButton->isHidden());
+    EXPECT_EQ(hint(), QStringLiteral("Chưa bật được Trợ năng · hãy bật trong cài đặt Trợ năng"));
+}
+
+// Tooltips are drawn in the panel's colours, not the desktop's light yellow.
+TEST_F(PanelTest, TooltipsTakeThePanelsColours) {
+    open();
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase),
+              panelPalette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), hexColor(0xF5F5FE));
+    EXPECT_LT(QToolTip::palette().color(QPalette::ToolTipBase).lightness(), 80);
 }
 
 TEST_F(PanelTest, NoticeHoldsThreeSecondsAgainstSelectionChanges) {
@@ -229,6 +284,36 @@ TEST_F(PanelTest, ViewsAreReleasedEightSecondsAfterHiding) {
     EXPECT_TRUE(tarnel->tabs.isEmpty());
     open();
     EXPECT_TRUE(tarnel->panelVisible());
+}
+
+// The first opening after the views were released lists the rows before the new window is
+// shown and laid out; the selected first row is shown whole all the same.
+TEST_F(PanelTest, TheFirstRowIsWholeWhenTheViewsWereReleased) {
+    for (int i = 0; i < 7; ++i) saveText(QStringLiteral("mục %1").arg(i), 700 - i * 100);
+    struct Case {
+        const char* name;
+        bool live;
+    };
+    for (const Case& c : {Case{"seven rows", false}, Case{"the live row first", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.live)
+            fake.pasteboards.fakeGeneral().setItem(
+                {{QString::fromLatin1(NSPasteboardTypePNG), "png"}});
+        open();
+        tarnel->close();
+        fake.timers.advance(8000);
+        ASSERT_FALSE(tarnel->panel);
+        open();
+        ASSERT_EQ(selectedRow(), 0);
+        EXPECT_EQ(titles().first(),
+                  c.live ? QStringLiteral("Ảnh trên clipboard") : QStringLiteral("mục 6"));
+        QWidget* view = tarnel->table->viewport();
+        ASSERT_GE(view->height(), 5 * kRowHeight);
+        const QRect shown(view->mapToGlobal(QPoint(0, 0)), view->size());
+        EXPECT_TRUE(shown.contains(tarnel->table->rowRect(0)))
+            << "row " << tarnel->table->rowRect(0).y() << " in view " << shown.y();
+        tarnel->close();
+    }
 }
 
 // The window manager's close request hides the panel unless a dialog is attached; the close

@@ -2,14 +2,14 @@
 // and the naming of applications from their windows and desktop files.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -46,6 +46,8 @@ TEST(UserDefaults, ValuesSurviveTheFileAndKeepTheirTypes) {
         settings.setBoolean(defaults::ocr, false);
         settings.setStringList(defaults::excluded, {"com.one"});
         settings.setStringList("emptyList", {});
+        settings.setStringList("emptiedList", {"com.two"});
+        settings.setStringList("emptiedList", {});
         settings.setString(defaults::chromeMenuException, "com.google.Chrome");
         settings.setInteger(defaults::saveKey, 28);
         settings.remove(defaults::saveKey);
@@ -56,6 +58,12 @@ TEST(UserDefaults, ValuesSurviveTheFileAndKeepTheirTypes) {
     EXPECT_FALSE(settings.boolean(defaults::ocr, true));
     EXPECT_EQ(settings.stringList(defaults::excluded), QStringList{"com.one"});
     EXPECT_TRUE(settings.stringList("emptyList").isEmpty());
+    EXPECT_TRUE(settings.stringList("emptiedList").isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("@Invalid")) << text.constData();
+    EXPECT_FALSE(text.contains("emptiedList")) << text.constData();
     EXPECT_EQ(settings.string(defaults::chromeMenuException), "com.google.Chrome");
     EXPECT_FALSE(settings.contains(defaults::saveKey));
     EXPECT_FALSE(settings.integer(defaults::saveKey));
@@ -142,8 +150,8 @@ TEST(XdgPaths, UsualRuntimeNamesTakenByOthersFallBackToAPrivateFolder) {
         ASSERT_TRUE(temp.isValid());
         ASSERT_TRUE(QDir(temp.path()).mkdir("spare"));
         const QString spare = temp.filePath("spare");
-        ASSERT_TRUE(QFile::setPermissions(spare, QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner));
+        ASSERT_TRUE(
+            QFile::setPermissions(spare, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QByteArray userName = ::getpwuid(::geteuid())->pw_name;
         const QString qtName = temp.filePath("runtime-" + QString::fromLocal8Bit(userName));
         const QString ourName = temp.filePath("tarnel-runtime-" + QString::number(::getuid()));

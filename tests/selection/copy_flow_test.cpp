@@ -98,7 +98,9 @@ TEST_F(CopyFlow, CopySelectionMessages) {
     };
     const QList<Case> cases = {
         {"excluded application",
-         [&] { fake.workspace.setFrontmost(RunningApplication{77, "org.keepassxc.KeePassXC", "K"}); },
+         [&] {
+             fake.workspace.setFrontmost(RunningApplication{77, "org.keepassxc.KeePassXC", "K"});
+         },
          "Bỏ qua ứng dụng riêng tư hoặc bị loại trừ"},
         {"this application",
          [&] { fake.workspace.setFrontmost(fake.workspace.currentApplication()); },
@@ -110,7 +112,7 @@ TEST_F(CopyFlow, CopySelectionMessages) {
              fake.accessibility.setTrusted(false);
              fake.accessibility.setGrantable(false);
          },
-         "Cần bật Trợ năng cho Tarnel Lite để chép phần chọn"},
+         "Cần bật Trợ năng cho Tarnel để chép phần chọn"},
         {"not delivered", [&] { copyItem->pressResult = kAXErrorFailure; },
          "Không gửi được lệnh Sao chép"},
         {"excluded browser",
@@ -137,12 +139,25 @@ TEST_F(CopyFlow, CopySelectionMessages) {
     EXPECT_EQ(fake.workspace.openedAddresses().size(), 1);
 }
 
+// The first Super+Shift+C without accessibility switches it on for the session and says so,
+// on the tray and as a notification; the next one copies.
+TEST_F(CopyFlow, AccessibilitySwitchedOnByTheShortcutIsTold) {
+    fake.accessibility.setTrusted(false);
+    tarnel->copySelection();
+    const QString told =
+        QStringLiteral("Đã bật Trợ năng cho phiên này · ứng dụng mở từ trước có thể cần mở lại");
+    EXPECT_EQ(statusMessage(), told);
+    EXPECT_EQ(fake.notifications.shown, QStringList{told});
+    EXPECT_EQ(keysPosted(), 0);
+    EXPECT_TRUE(fake.accessibility.isProcessTrusted());
+}
+
 TEST_F(CopyFlow, NoAccessibilityAtAllStillCopiesNothingAndSaysWhy) {
     fake.accessibility.setTrusted(false);
     fake.accessibility.setGrantable(false);
     tarnel->copySelection();
     EXPECT_EQ(keysPosted(), 0);
-    EXPECT_EQ(statusMessage(), "Cần bật Trợ năng cho Tarnel Lite để chép phần chọn");
+    EXPECT_EQ(statusMessage(), "Cần bật Trợ năng cho Tarnel để chép phần chọn");
     fake.timers.advance(2000);
     EXPECT_EQ(keysPosted(), 0);
     EXPECT_TRUE(saved().isEmpty());

@@ -32,11 +32,11 @@ class OneAction : public SelectionTest {
     }
 
     AccessibleSecureInput secure{fake.secureInput, fake.accessibility, fake.workspace};
-    PlatformServices services{fake.pasteboards, fake.workspace,     fake.settings,
-                              fake.paths,       fake.instance,      fake.clock,
-                              fake.timers,      fake.statusItem,    fake.hotKeys,
-                              fake.keyObserver, fake.mouseObserver, fake.syntheticKeys,
-                              secure,           fake.accessibility, fake.messagePorts};
+    PlatformServices services{
+        fake.pasteboards, fake.workspace,     fake.settings,      fake.paths,
+        fake.instance,    fake.clock,         fake.timers,        fake.statusItem,
+        fake.hotKeys,     fake.keyObserver,   fake.mouseObserver, fake.syntheticKeys,
+        secure,           fake.accessibility, fake.messagePorts,  fake.notifications};
 };
 
 // An application that answers every question in 40 ms, just under the 45 ms timeout, or never:

@@ -510,10 +510,11 @@ TEST_F(MemoryTest, SearchIsFoldedAndTreatsEveryTextAsPlainData) {
         {QStringLiteral("duong pho"), {id[1]}},
         {QStringLiteral("đường"), {id[1]}},
         {QStringLiteral("HELLO"), {id[2]}},
-        {QStringLiteral("phat lich"), {}},
+        {QStringLiteral("phat lich"), {id[0]}},
+        {QStringLiteral("phat lich x"), {}},
         {QStringLiteral("'); DROP TABLE clip; --"), {id[3]}},
         {QStringLiteral("%"), {id[4]}},
-        {QStringLiteral("_"), {id[4]}},
+        {QStringLiteral("off_sale"), {id[4]}},
         {QStringLiteral("\"quoted\""), {id[4]}},
         {QStringLiteral("trinh duyet"), {id[4], id[3], id[2], id[1], id[0]}},
     };
@@ -523,6 +524,42 @@ TEST_F(MemoryTest, SearchIsFoldedAndTreatsEveryTextAsPlainData) {
     }
     EXPECT_EQ(memory->number("SELECT count(*) FROM clip"), 5);
     EXPECT_EQ(memory->find(QString(), kAllItems)[1].title, titles[3]);
+}
+
+// What people type: an input method leaves the space that commits the last word, words come
+// in another order or with other punctuation between them, and addresses join words with "_".
+TEST_F(MemoryTest, EveryWordOfTheQueryIsFoundAnywhere) {
+    const QString titles[] = {
+        QStringLiteral("Sông Hồng, Hà Nội"),
+        QStringLiteral("https://vi.wikipedia.org/wiki/Hà_Nội"),
+        QStringLiteral("ga_tau  Hải Phòng"),
+        QStringLiteral("Lịch phát hành"),
+    };
+    QList<qint64> id;
+    for (const QString& title : titles) id.append(saveText(title, QStringLiteral("Kate")));
+    ASSERT_TRUE(memory->exec("UPDATE clip SET created=unixepoch()-5"));
+    struct Case {
+        QString query;
+        QList<qint64> expected;
+    };
+    const QList<qint64> all = {id[3], id[2], id[1], id[0]};
+    const Case cases[] = {
+        {QStringLiteral("song hong "), {id[0]}},
+        {QStringLiteral("  song   hong"), {id[0]}},
+        {QStringLiteral("hong song"), {id[0]}},
+        {QStringLiteral("song hong, ha"), {id[0]}},
+        {QStringLiteral("ha noi"), {id[1], id[0]}},
+        {QStringLiteral("ha_noi "), {id[1], id[0]}},
+        {QStringLiteral("Hà Nội wiki"), {id[1]}},
+        {QStringLiteral("ga tau hai"), {id[2]}},
+        {QStringLiteral("ga_tau"), {id[2]}},
+        {QStringLiteral("ha noi pho"), {}},
+        {QStringLiteral("   "), all},
+        {QStringLiteral("\t kate \u00A0"), all},
+        {QStringLiteral("lich phat"), {id[3]}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(memory->find(c.query, kAllItems)), c.expected) << c.query.toStdString();
 }
 
 TEST_F(MemoryTest, RecognisedWordsFindImagesOnlyWithTheFlag) {

@@ -26,7 +26,10 @@ TEST(Geometry, PhotoRectFitsCentresAndClampsTheOffset) {
     const Case cases[] = {
         {"no width draws nothing", QSizeF(0, 50), 1, {}, QRectF()},
         {"no height draws nothing", QSizeF(50, 0), 1, {}, QRectF()},
-        {"a tiny square is enlarged to the shorter side", QSizeF(16, 16), 1, {},
+        {"a tiny square is enlarged to the shorter side",
+         QSizeF(16, 16),
+         1,
+         {},
          QRectF(60, 20, 200, 200)},
         {"a wide picture fills the width", QSizeF(600, 100), 1, {}, QRectF(10, 95, 300, 50)},
         {"at zoom 1 the offset is ignored", QSizeF(300, 200), 1, QPointF(40, -40),
@@ -51,7 +54,7 @@ TEST(Geometry, PreviewGoesWhereThereIsRoom) {
         bool fits;
     };
     const Case cases[] = {
-        {300, 400, false, 384, true}, {300, 200, true, 300, true}, {300, 260, false, 260, true},
+        {300, 400, false, 384, true}, {300, 200, true, 300, true},  {300, 260, false, 260, true},
         {145, 100, true, 145, false}, {100, 146, false, 146, true}, {0, 0, false, 0, false},
     };
     for (const Case& c : cases) {
@@ -73,8 +76,8 @@ TEST(Geometry, GalleryFrameAndStrip) {
         int width, pictures, position, count, first;
     };
     const Case cases[] = {
-        {1075, 2, 0, 2, 0},  {1075, 10, 9, 5, 5}, {1075, 10, 0, 5, 0}, {1075, 10, 4, 5, 2},
-        {705, 10, 4, 3, 3},  {706, 10, 4, 5, 2},  {1075, 1, 0, 1, 0},  {1075, 0, 0, 0, 0},
+        {1075, 2, 0, 2, 0}, {1075, 10, 9, 5, 5}, {1075, 10, 0, 5, 0}, {1075, 10, 4, 5, 2},
+        {705, 10, 4, 3, 3}, {706, 10, 4, 5, 2},  {1075, 1, 0, 1, 0},  {1075, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         const StripWindow w = stripWindow(c.width, c.pictures, c.position);
@@ -99,8 +102,7 @@ class PaneTest : public ::testing::Test {
     }
 
     void mouse(QEvent::Type type, const QPointF& at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, pane->mapToGlobal(at), Qt::LeftButton, buttons,
-                          Qt::NoModifier);
+        QMouseEvent event(type, at, pane->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(pane, &event);
     }
     void dragBy(const QPointF& from, const QPointF& by) {
@@ -130,11 +132,11 @@ TEST_F(PaneTest, ZoomStepsUpToEightAndBack) {
         EXPECT_DOUBLE_EQ(pane->zoom, z);
         EXPECT_EQ(pane->offset, QPointF(0, 0)) << z;
     }
-    EXPECT_EQ(pane->scaleButton->text(), QStringLiteral("8.0×"));
+    EXPECT_EQ(pane->scaleButton->text(), QStringLiteral("8,0×"));
     EXPECT_FALSE(pane->plus->isEnabled());
     EXPECT_TRUE(pane->minus->isEnabled());
     pane->smaller();
-    EXPECT_EQ(pane->scaleButton->text(), QStringLiteral("5.3×"));
+    EXPECT_EQ(pane->scaleButton->text(), QStringLiteral("5,3×"));
     for (int i = 0; i < 6; ++i) pane->smaller();
     EXPECT_DOUBLE_EQ(pane->zoom, 1);
     EXPECT_EQ(pane->scaleButton->text(), QStringLiteral("Vừa khung"));

@@ -5,9 +5,9 @@
 #include <QThreadPool>
 
 #include "../panel/panel_fixture.h"
-#include "store/vips_fixtures.h"
 #include "panel/controls.h"
 #include "store/image.h"
+#include "store/vips_fixtures.h"
 #include "viewer/photo_pane.h"
 
 namespace {
@@ -32,8 +32,7 @@ class ViewerTest : public PanelTest {
     // Saves a picture item titled `title`, `age` seconds old.
     void savePicture(const QString& title, int width, int height, int age = 0) {
         ASSERT_TRUE(tarnel->store->save(pngOf(width, height, QColor::fromHsv(age % 360, 200, 200)),
-                                        kImageItem, title,
-                                        QString::fromLatin1(NSPasteboardTypePNG),
+                                        kImageItem, title, QString::fromLatin1(NSPasteboardTypePNG),
                                         QStringLiteral("GIMP")));
         ageNewest(age);
     }
@@ -271,7 +270,7 @@ TEST_F(ViewerTest, LiveRowRules) {
     copyPicture(pngOf(60, 60));
     tarnel->saveNow();
     EXPECT_EQ(titles(), QStringList{"chữ"});
-    EXPECT_EQ(hint(), QStringLiteral("Clipboard đã đổi · mở lại để xem ảnh mới"));
+    EXPECT_EQ(hint(), QStringLiteral("Clipboard đã thay đổi · mở lại để xem ảnh mới"));
 
     // Chosen after the clipboard changed: the row goes, the panel stays.
     tarnel->close();

@@ -15,6 +15,7 @@ class TrayStatusItem : public StatusItem {
     TrayStatusItem();
 
     void show() override { icon_.show(); }
+    bool isAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
     void setImage(const QIcon& image) override { icon_.setIcon(image); }
     void setAccessibilityDescription(const QString& text) override;
     void setToolTip(const QString& text) override;
