@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
         keyObserver = std::make_unique<ClipboardCopyObserver>(wayland->control());
         syntheticKeys = std::make_unique<WaylandSyntheticKeys>(*front);
         hotKeys = std::make_unique<CommandHotKeys>();
-        mouseObserver = std::make_unique<NoMouseObserver>();
+        mouseObserver = std::make_unique<ClipboardMenuObserver>(wayland->control());
         keyboardGrab = std::make_unique<NoKeyboardGrab>();
         const bool virtualKeyboard =
             session.waylandGlobals.contains(QLatin1String("zwp_virtual_keyboard_manager_v1"));

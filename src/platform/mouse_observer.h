@@ -9,6 +9,10 @@ enum class MouseButton { Left, Right };
 struct MouseEvent {
     MouseButton button = MouseButton::Left;
     quint64 flags = 0;  // kFlagShift, kFlagControl, kFlagOption, kFlagCommand, kFlagCapsLock
+    // Where the desktop shows no clicks (Wayland), a change of the clipboard stands for the
+    // context menu's command: the clipboard's change count from before that change; -1 for a
+    // click really made.
+    qint64 changeBefore = -1;
 
     bool operator==(const MouseEvent&) const = default;
 

@@ -100,7 +100,9 @@ void Tarnel::chromeClick(const MouseEvent& event) {
     // An earlier watch gets its last look before the new one starts.
     checkChromeMenu();
     endChromeMenu();
-    chrome.chromeStart = sys.pasteboards.general().changeCount();
+    chrome.chromeFromChange = event.changeBefore >= 0;
+    chrome.chromeStart =
+        chrome.chromeFromChange ? event.changeBefore : sys.pasteboards.general().changeCount();
     chrome.chromePID = front->processIdentifier;
     chrome.chromeUntil = now + kChromeWatchSeconds;
     chrome.chromeTimer = sys.timers.start(kChromeIntervalMs, true, kChromeToleranceMs,
@@ -136,11 +138,13 @@ void Tarnel::checkChromeBoard(Pasteboard& board, const QString& bundle, qint64 p
 
     // The change the watch waited for has come; whatever it is, the watch is over. Only a
     // picture the browser's own process put there is its: any program may write the clipboard
-    // while the browser's menu is open, and name itself as the browser.
+    // while the browser's menu is open, and name itself as the browser. Where the writer cannot
+    // be known (a change seen on Wayland), a change made while the browser was in front counts.
+    const bool writerUnknown = chrome.chromeFromChange && board.ownerProcess() < 0;
     endChromeMenu();
     if (change == lastChange || !availableImageType(board) ||
         types.contains(QString::fromLatin1(NSPasteboardTypeFileURL)) || hasPrivateContent(board) ||
-        board.ownerProcess() != pid || board.changeCount() != change ||
+        (board.ownerProcess() != pid && !writerUnknown) || board.changeCount() != change ||
         writtenByOther(board, types, bundle))
         return;
     saveCopied(board, browserSourceName(bundle), change, true, false);
@@ -150,6 +154,7 @@ void Tarnel::endChromeMenu() {
     sys.timers.cancel(chrome.chromeTimer);
     chrome.chromeTimer = 0;
     chrome.chromePID = 0;
+    chrome.chromeFromChange = false;
 }
 
 void Tarnel::toggleChrome(const QString& bundle) {

@@ -21,6 +21,9 @@ struct BrowserWatch {
     qint64 chromeStart = 0;     // the clipboard's change count at the context click
     qint64 chromePID = 0;       // the browser process watched
     double chromeUntil = 0;     // end of the watch, seconds of uptime
+    // Started by a clipboard change rather than a click (Wayland): the process that wrote the
+    // clipboard cannot be known, only that the browser was in front.
+    bool chromeFromChange = false;
 };
 
 // The identifier the browser items act on when no browser is in front.

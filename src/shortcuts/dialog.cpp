@@ -15,6 +15,7 @@
 #include "panel/sheet.h"
 #include "panel/shelf.h"
 #include "platform/key_names.h"
+#include "platform/key_observer.h"
 #include "platform/settings.h"
 #include "shortcuts/shortcut.h"
 
@@ -135,7 +136,12 @@ void Tarnel::shortcuts() {
             for (QComboBox* box : boxes[i]) box->setProperty(kTagProperty, kSaveRowTag);
         top += 38;
     }
-    auto* shared = new QCheckBox(keyNames(QStringLiteral("Dùng chung ⌘C với lệnh Sao chép")), card);
+    // Where keys cannot be seen, the application in front copying is what is shared.
+    auto* shared = new QCheckBox(
+        keyNames(sys.keyObserver.seesKeys()
+                     ? QStringLiteral("Dùng chung ⌘C với lệnh Sao chép")
+                     : QStringLiteral("Dùng chung ⌘C: lưu mỗi lần ứng dụng phía trước sao chép")),
+        card);
     shared->setFont(uiFont(13, QFont::Normal));
     shared->setGeometry(20, top + 4, kSheetWidth - 40, 26);
     shared->setChecked(storedShortcut(sys.settings, QString::fromLatin1(defaults::saveKey),

@@ -27,9 +27,9 @@ const MouseEvent kRightClick{MouseButton::Right, 0};
 const MouseEvent kSuperClick{MouseButton::Left, kFlagControl};
 const MouseEvent kLeftClick{MouseButton::Left, 0};
 
-QByteArray pngBytes() {
+QByteArray pngBytes(QColor color = QColor(200, 60, 30)) {
     QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(QColor(200, 60, 30));
+    image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -273,6 +273,27 @@ TEST_F(BrowserWatchTest, ContentThatIsNotThisBrowsersPictureIsLeftAlone) {
     board().setItem({{kPng, png}, {"org.nspasteboard.source", "com.google.Chrome"}}, chrome);
     fake.timers.advance(120);
     EXPECT_EQ(saved(), QStringList{"Google Chrome"});
+}
+
+// Where clicks cannot be seen (Wayland), the clipboard's change while the browser is in front
+// stands for the menu's command; its writer cannot be told, and the usual checks still apply.
+TEST_F(BrowserWatchTest, AChangeWhileTheBrowserIsInFrontStandsForTheMenu) {
+    const qint64 before = board().changeCount();
+    copyPicture(-1);
+    MouseEvent change = kRightClick;
+    change.changeBefore = before;
+    ASSERT_TRUE(fake.mouseObserver.inject(change));
+    fake.timers.advance(120);
+    EXPECT_EQ(saved(), QStringList{"Google Chrome"});
+
+    // Another application naming itself as the writer is still left alone.
+    const qint64 next = board().changeCount();
+    board().setItem({{kPng, pngBytes(Qt::blue)}, {"org.nspasteboard.source", "org.example.editor"}},
+                    -1);
+    change.changeBefore = next;
+    ASSERT_TRUE(fake.mouseObserver.inject(change));
+    fake.timers.advance(120);
+    EXPECT_EQ(saved().size(), 1);
 }
 
 TEST_F(BrowserWatchTest, ANewContextClickGivesTheEarlierWatchItsLastLook) {

@@ -18,9 +18,12 @@ class FakeKeyObserver : public KeyObserver {
     }
     void disable() override { running_ = false; }
     bool isRunning() override { return running_; }
+    bool seesKeys() const override { return seesKeys_; }
 
     // Test controls.
     void setPermitted(bool permitted) { permitted_ = permitted; }
+    // Copies are then reported as clipboard changes.
+    void setSeesKeys(bool sees) { seesKeys_ = sees; }
     void stopByDesktop() { running_ = false; }
     int enableCalls() const { return enableCalls_; }
     // Delivers a key-down as the desktop would: only while running. True when delivered.
@@ -34,6 +37,7 @@ class FakeKeyObserver : public KeyObserver {
     Handler handler_;
     bool permitted_ = true;
     bool running_ = false;
+    bool seesKeys_ = true;
     int enableCalls_ = 0;
 };
 

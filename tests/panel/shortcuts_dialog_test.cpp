@@ -1,5 +1,6 @@
 // The shortcuts dialog's rules: three different keys, Super+Alt+C kept for the shared Ctrl+C,
 // and a taken key leaving the previous setup in place.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <algorithm>
@@ -133,6 +134,21 @@ TEST_F(DialogTest, NamesTheCommandsToBindWhereTheKeysDoNotReachEveryWindow) {
     fake.hotKeys.setReachNoWindow();
     EXPECT_TRUE(shown(&keyFields));
     EXPECT_FALSE(keyFields);
+}
+
+// Where keys cannot be seen, sharing Ctrl+C says that a copy by the application in front is
+// what is saved.
+TEST_F(DialogTest, SharingSaysWhatItTakesWhereKeysCannotBeSeen) {
+    const auto label = [this] {
+        tarnel->shortcuts();
+        QString text;
+        for (const QCheckBox* box : tarnel->sheet->findChildren<QCheckBox*>()) text += box->text();
+        tarnel->sheet->close();
+        return text;
+    };
+    EXPECT_FALSE(label().contains(QStringLiteral("ứng dụng phía trước sao chép")));
+    fake.keyObserver.setSeesKeys(false);
+    EXPECT_TRUE(label().contains(QStringLiteral("ứng dụng phía trước sao chép")));
 }
 
 TEST_F(DialogTest, HidingThePanelCancelsTheDialog) {

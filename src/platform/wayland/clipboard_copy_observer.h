@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/key_observer.h"
+#include "platform/mouse_observer.h"
 #include "platform/wayland/data_control.h"
 
 // The shared Ctrl+C where keys cannot be seen: a Wayland compositor shows no application the
@@ -21,6 +22,27 @@ class ClipboardCopyObserver : public KeyObserver {
     void disable() override;
     bool isRunning() override { return handlerNumber_ != 0 && control_.isValid(); }
     bool seesKeys() const override { return false; }
+
+  private:
+    DataControl& control_;
+    Handler handler_;
+    int handlerNumber_ = 0;  // while running
+};
+
+// The context menu's copy where clicks cannot be seen: every change of the clipboard that is
+// not a write of ours, while observing, is reported as a right click, with the count from before
+// the change; whoever receives it checks what the change brought, and from which application.
+// Main thread only.
+class ClipboardMenuObserver : public MouseObserver {
+  public:
+    // control must outlive the observer.
+    explicit ClipboardMenuObserver(DataControl& control) : control_(control) {}
+    ~ClipboardMenuObserver() override { disable(); }
+
+    void setHandler(Handler handler) override { handler_ = std::move(handler); }
+    bool enable() override;
+    void disable() override;
+    bool isRunning() override { return handlerNumber_ != 0 && control_.isValid(); }
 
   private:
     DataControl& control_;
