@@ -6,7 +6,8 @@
 # - a picture copied with `wl-copy -t image/png` is saved;
 # - `tarnel --open` maps the panel, floating where Tarnel placed it, with the keyboard focus;
 # - an item chosen with the keys is what wl-paste reads, also once another window is in front;
-# - with "paste" on, Return pastes the item into mousepad on GDK's Wayland backend.
+# - with "paste" on, Return pastes the item into mousepad on GDK's Wayland backend;
+# - with the shared Ctrl+C, the user's Ctrl+C in the window in front is saved.
 #   sway_e2e.sh WAYLAND_KEYS TEXT_WINDOW
 # Runs in the headless sway session (wayland.sh run), with private HOME/XDG folders and a
 # session bus of its own.
@@ -138,6 +139,23 @@ pasted() { "$keys" ctrl+s && grep -q 'Dau: Dán vào mousepad' "$work/pad.txt"; 
 wait_for 10 in_front app_id=mousepad && wait_for 10 pasted &&
   pass "Return pastes the item into mousepad" ||
   fail "mousepad's text after Return: $(cat "$work/pad.txt"); $(tail -n 5 "$work/tarnel.log")"
+
+# ---------------------------------------------------------------------------------------
+# Sharing Ctrl+C: the copy of the application in front, seen as the clipboard changing.
+kill "$tarnel_pid"
+wait "$tarnel_pid" 2>/dev/null
+printf 'saveKey=182\n' >>"$config"
+"$TARNEL_BINARY" >>"$work/tarnel.log" 2>&1 &
+tarnel_pid=$!
+pids+=($tarnel_pid)
+wait_for 20 tarnel_launched "$tarnel_pid" || { fail "Tarnel did not start a third time"; exit 1; }
+"$text_window" tarnel.test.chep "Chép" "Chép bằng Ctrl+C trên Wayland" >"$work/chep.out" 2>/dev/null &
+pids+=($!)
+wait_for 10 grep -qx ready "$work/chep.out" && wait_for 10 in_front app_id=tarnel.test.chep ||
+  fail "the window to copy from did not come to the front"
+"$keys" ctrl+c && wait_for 10 saved "Chép bằng Ctrl+C trên Wayland" tarnel.test.chep &&
+  pass "the user's Ctrl+C in the window in front is saved with the shared Ctrl+C" ||
+  fail "the shared Ctrl+C saved nothing: $(sql 'SELECT name, source FROM clip')"
 
 [ $failures -eq 0 ] && echo "all sway checks passed"
 exit $((failures > 0))

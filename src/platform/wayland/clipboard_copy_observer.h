@@ -1,51 +1,67 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/key_observer.h"
 #include "platform/mouse_observer.h"
 #include "platform/wayland/data_control.h"
 
-// The shared Ctrl+C where keys cannot be seen: a Wayland compositor shows no application the
-// keys typed into another. Every change of the clipboard that is not a write of ours is
-// reported as a plain Ctrl+C, with the count from before the change; whoever receives it
-// checks, as after a real Ctrl+C, that the application in front made that change.
-// Main thread only.
+// Where a Wayland compositor shows no application the keys typed or the clicks made in
+// another, a change of the clipboard stands for the user's copy. These observers report each
+// change of the clipboard that is not a write of ours, with the clipboard's count from before
+// it; whoever receives it checks, as after a real key or click, what the change brought and
+// which application is in front. Main thread only.
+
+// One handler of the clipboard's changes, installed on a data-control connection while
+// running.
+class ClipboardChanges {
+  public:
+    // control must outlive this object.
+    explicit ClipboardChanges(DataControl& control) : control_(control) {}
+    ~ClipboardChanges() { stop(); }
+    ClipboardChanges(const ClipboardChanges&) = delete;
+    ClipboardChanges& operator=(const ClipboardChanges&) = delete;
+
+    bool isValid() const { return control_.isValid(); }
+    // Calls report(before) after each change; true when running afterwards.
+    bool start(std::function<void(qint64 before)> report);
+    void stop();
+    bool isRunning() const { return number_ != 0 && control_.isValid(); }
+
+  private:
+    DataControl& control_;
+    int number_ = 0;  // the installed handler's, while running
+};
+
+// The shared Ctrl+C: each change is reported as a plain Ctrl+C.
 class ClipboardCopyObserver : public KeyObserver {
   public:
-    // control must outlive the observer.
-    explicit ClipboardCopyObserver(DataControl& control) : control_(control) {}
-    ~ClipboardCopyObserver() override { disable(); }
+    explicit ClipboardCopyObserver(DataControl& control) : changes_(control) {}
 
     // Nothing to ask for: the clipboard's changes are seen wherever data control is offered.
-    bool permitted() override { return control_.isValid(); }
+    bool permitted() override { return changes_.isValid(); }
     void setHandler(Handler handler) override { handler_ = std::move(handler); }
     bool enable() override;
-    void disable() override;
-    bool isRunning() override { return handlerNumber_ != 0 && control_.isValid(); }
+    void disable() override { changes_.stop(); }
+    bool isRunning() override { return changes_.isRunning(); }
     bool seesKeys() const override { return false; }
 
   private:
-    DataControl& control_;
     Handler handler_;
-    int handlerNumber_ = 0;  // while running
+    ClipboardChanges changes_;
 };
 
-// The context menu's copy where clicks cannot be seen: every change of the clipboard that is
-// not a write of ours, while observing, is reported as a right click, with the count from before
-// the change; whoever receives it checks what the change brought, and from which application.
-// Main thread only.
+// A browser's context menu: each change is reported as a right click.
 class ClipboardMenuObserver : public MouseObserver {
   public:
-    // control must outlive the observer.
-    explicit ClipboardMenuObserver(DataControl& control) : control_(control) {}
-    ~ClipboardMenuObserver() override { disable(); }
+    explicit ClipboardMenuObserver(DataControl& control) : changes_(control) {}
 
     void setHandler(Handler handler) override { handler_ = std::move(handler); }
     bool enable() override;
-    void disable() override;
-    bool isRunning() override { return handlerNumber_ != 0 && control_.isValid(); }
+    void disable() override { changes_.stop(); }
+    bool isRunning() override { return changes_.isRunning(); }
 
   private:
-    DataControl& control_;
     Handler handler_;
-    int handlerNumber_ = 0;  // while running
+    ClipboardChanges changes_;
 };
