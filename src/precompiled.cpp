@@ -1,0 +1,1 @@
+// The translation unit that makes the sources' precompiled headers (see src/CMakeLists.txt).
