@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The hardened build Debian gives its packages, for every program, module and test of the tree:
 # position-independent executables, -fstack-protector-strong, -D_FORTIFY_SOURCE=2 at optimised
 # builds, format-string checks, full RELRO and immediate binding (-Wl,-z,relro -Wl,-z,now).

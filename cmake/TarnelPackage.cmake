@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from the installed tree:
 #   cpack --config build/CPackConfig.cmake -G DEB     (or scripts/package.sh)
 # Library dependencies come from the binaries (dpkg-shlibdeps); the recognition data and the

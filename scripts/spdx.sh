@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts the licence's SPDX line at the top of every source file that tests/spdx_lint.sh (the
 # test spdx_lint) finds without it: the first line, or the second after a "#!" line.
 #   scripts/spdx.sh

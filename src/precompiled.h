@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standard and Qt headers that most of Tarnel's sources read, compiled once per build
 // instead of once per source file (target_precompile_headers in src/CMakeLists.txt and
 // tests/CMakeLists.txt). Only stable, widely read headers belong here: none of the project's

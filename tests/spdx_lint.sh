@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every source file carries the licence's SPDX line at its top: the first line, or the second
 # after a "#!" line. Lists each file without it and fails; scripts/spdx.sh adds the line.
 #   spdx_lint.sh SOURCE_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user gets it: built from this build folder (nothing compiled),
 # checked by lintian, installed with apt-get, started from its desktop entry's Exec line,
 # saving a text with Super+Alt+C; then turned on at login, started again from the autostart
