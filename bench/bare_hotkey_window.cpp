@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Floor of the panel figures (bench/live_side_by_side.sh): a bare Qt 6 program that grabs
 // Super+Shift+V on the root window and, on its press, shows a plain 640 × 500 window titled
 // "Tarnel floor" (frameless, on top, a tool window like the panel); Escape hides it again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Baseline for the panel's build figure: a bare Qt 6 window of 640 × 500 holding a list view
 // of 120 rows, built and laid out offscreen and never shown, the same way the product's
 // benchmark builds its panel. Prints build_ms, the footprint and the runtime.

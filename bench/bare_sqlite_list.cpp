@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Baseline for the panel's search figure: the bare SQLite list query of 120 rows, with no
 // store, no Qt and no text folding. An in-memory table holds 120 items with their search text
 // already folded; each of 101 runs prepares the query, binds the key, steps the rows into

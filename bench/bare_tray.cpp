@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Floor of the launch figure (bench/live_side_by_side.sh): a bare Qt 6 program that shows a
 // tray icon and nothing else, so its time from exec to a viewable icon is what Qt and the
 // tray cost by themselves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bare baseline of viewer_bench: read a picture file and decode it with libvips, shrunk
 // so that its longer side is at most 900 pixels, into 8-bit RGBA pixels in memory. Nothing
 // else: no database, no thread, no window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Process figures shared by the side-by-side benchmark programs: the memory footprint as the
 // product's benchmark reads it (RssAnon + VmSwap) and the seconds since the process started.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures a running desktop application on the real X display, with monotonic clocks:
 //
 //   live_probe launch [--log FILE] -- COMMAND [ARG]...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The running application on a private virtual display (Xvfb, openbox, trayer), measured by
 # bench/live_probe and compared with bare floors built from the same libraries, alternated
 # round by round so both see the same load:

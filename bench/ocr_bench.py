@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times the text-recognition worker against the `tesseract` command on the same pictures.
 
     bench/ocr_bench.py BUILD_DIR [ROUNDS]

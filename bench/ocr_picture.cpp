@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the pictures of the text-recognition benchmark and tests:
 //   ocr_picture screenshot OUT.png WORDS.txt   a 1920 × 1080 application window with Vietnamese
 //                                              and English text; WORDS.txt receives the text

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs `tarnel --bench` and its two baselines alternately, so that all three see the same load:
 #   bench/panel_side_by_side.sh BUILD_DIR [ROUNDS]
 # Each round prints three lines: the bare SQLite list query, the bare Qt list window, Tarnel.

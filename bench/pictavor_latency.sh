@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times `pictavor FILE.png` on a private virtual display with Tarnel running:
 #   bench/pictavor_latency.sh BUILD_DIR [ROUNDS] [text|noise]
 # The picture of each round is 1280x800: a page of text (a typical screenshot, tens of KB) or

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the selection copy and the paste with real applications on a private virtual display,
 # session bus and accessibility bus:
 #   copy:  Super+Shift+C with text highlighted → the row is in the database (mousepad, the

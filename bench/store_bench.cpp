@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timings of the history store's hot paths: saving a copied text, and the
 // list search the panel runs on every keystroke over a full history.
 #include <benchmark/benchmark.h>

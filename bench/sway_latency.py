@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The rounds of sway_latency_bench.sh, run inside the sway session.
 import json, os, socket, sqlite3, statistics, struct, subprocess, sys, time
 

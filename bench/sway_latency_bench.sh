@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times Tarnel on its Wayland services, on a private headless sway (tests/e2e/wayland.sh):
 #   bench/sway_latency_bench.sh BUILD_DIR [ROUNDS]
 # Prints, per round and as medians, the milliseconds

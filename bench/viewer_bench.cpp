@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time from selecting a picture row to its decoded picture drawn in the side preview, through
 // the real controller, store, decoding worker and pane (the platform services are the test
 // fakes, so the 35 ms pause before decoding is skipped, not waited). Then the memory with the

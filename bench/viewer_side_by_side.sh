@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Picture decoding, Tarnel against a bare libvips program, alternated so both see the same
 # load. Makes a 4000 × 3000 JPEG and a 6000 × 4000 (24-megapixel) PNG, then for each runs
 # ROUNDS processes of each program in turn (3 timed decodes per process after one warm-up),

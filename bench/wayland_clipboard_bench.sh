@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the Wayland clipboard on a private headless sway (tests/e2e/wayland.sh):
 #   bench/wayland_clipboard_bench.sh BUILD_DIR [ROUNDS]
 # Prints, per round and as medians, the milliseconds from starting wl-copy to the change being

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time from starting `wl-copy` to the Wayland pasteboard's change count moving, and from
 // our own write to `wl-paste` having read it, on the session of WAYLAND_DISPLAY. Run by
 // bench/wayland_clipboard_bench.sh inside the headless sway of the end-to-end tests.

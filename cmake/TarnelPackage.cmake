@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from the installed tree:
 #   cpack --config build/CPackConfig.cmake -G DEB     (or scripts/package.sh)
 # Library dependencies come from the binaries (dpkg-shlibdeps); the recognition data and the
@@ -8,7 +9,12 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnel)
 set(CPACK_PACKAGE_VENDOR Dovrane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Tarnel Developer <dev@tarnel.invalid>")
+# Who answers for the package: a distributor sets this one variable, for example
+#   cmake -B build -DTARNEL_PACKAGE_MAINTAINER="Name <name@example.org>"
+set(TARNEL_PACKAGE_MAINTAINER "Tarnel Developer <dev@tarnel.invalid>" CACHE STRING
+  "The Debian package's Maintainer field, as \"Name <address>\"")
+set(CPACK_PACKAGE_CONTACT "${TARNEL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARNEL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "clipboard history with a Vietnamese interface")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File lists from outside: text/uri-list and copied-files lists from the clipboard, and the
 // binary property lists stored for file items (the history file can be edited by anyone who
 // owns it). Whatever a reader accepts must survive a write and a second read unchanged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture bytes from the clipboard or the history file: titles, icons and thumbnails must be
 // made, or refused, without fault, within the pixel bound and the memory limit that
 // scripts/fuzz.sh gives (-rss_limit_mb).

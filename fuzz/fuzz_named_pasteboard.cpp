@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A named pasteboard is a directory that any program of the user can fill. The input is a
 // small script that builds such a tree (item folders, type files, links, pipes, folders in
 // place of files, odd names); the reader must then list and read it without fault, never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A packet on the screenshot port, from any local program of the user's: the parser must take
 // exactly the canonical UUID text and nothing else, and what it takes must name the capture
 // pasteboard the companion wrote.

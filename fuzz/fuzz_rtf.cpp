@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rich text from any program: the reader must return without fault, in linear time.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from the clipboard through the steps that decide what it is and whether it may be kept:
 // decoding by type, the link test and the privacy rules. The judgement must also be quick on
 // the longest text a capture accepts, so the input, repeated to kMaxTextUnits units, is judged

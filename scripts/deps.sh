@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package Tarnel needs to build, run and test.
 # Sourced or run by ./run and ./test; does nothing when all are present.
 set -euo pipefail

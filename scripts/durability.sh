@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The long durability run: the end-to-end kill test with hundreds of cycles, on a private
 # virtual display, against the application in build/ (make it first: cmake --build build).
 #   scripts/durability.sh [CYCLES]   default 300

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets of fuzz/ with clang in build-fuzz and runs each for a while over
 # its seed corpus.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   default: 600 seconds for every target

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Tarnel's Debian package and checks it with lintian (errors fail the script).
 #   scripts/package.sh                     a clean build folder (build-package), then the package
 #   scripts/package.sh --from BUILD [OUT]  the package of a folder already built, nothing compiled

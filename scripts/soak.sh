@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The long run: drives the application in build/ through many saves of varied content (text,
 # links, pictures, file lists) and panel openings on a private virtual display, and records
 # its resident memory and open file descriptors as it goes. Not part of ./test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tarnel's entry point: picks the process mode, wires the desktop's services into the
 // controller and runs the main loop. Everything else lives in tarnel_core.
 #include <sys/stat.h>

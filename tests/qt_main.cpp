@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() for tests that need a Qt application object (widgets, fonts, clipboard, timers).
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one test command with a private, temporary HOME and XDG directories, so that no test
 # ever reads or writes the user's real files; then ends every process the test left running.
 set -u

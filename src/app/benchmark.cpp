@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "--bench" mode: builds the panel over 120 saved items on an in-memory store, times a
 // folded search, reads the memory footprint and prints one line:
 //   build_ms=… search120_p95_ms=… footprint_bytes=… runtime=…

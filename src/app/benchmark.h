@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "--bench" mode: timing and memory figures of the store, printed on one line.
 

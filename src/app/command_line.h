@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's command line: which mode a start runs, and the actions it forwards to the
 // running copy. Parsed before anything else, so that `--help`, `--version` and the actions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application-wide key filter: every key pressed in one of Tarnel's own windows goes
 // through the controller's keyboard routing first, with the window it was sent to; the routing

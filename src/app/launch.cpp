@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launch sequence, the data folder and its store, the dispatch of hot-key presses, the
 // maintenance timer and quitting.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting with the login session. On the Linux desktop there is no system list of login
 // items: the session starts every entry of $XDG_CONFIG_HOME/autostart, so Tarnel writes its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Requests from another start of the program to the running copy. Starting Tarnel while it
 // already runs is how a user reopens it: the second copy cannot take the single-instance lock,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray menu with the preferences: built afresh at every opening from the settings, the
 // flags and the application it refers to, so it never shows a stale state. Every item acts
 // through a controller method.

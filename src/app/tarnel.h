@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tarnel's controller: the one object that owns every piece of the application's state — the
 // store, the tray item, the panel and its views, the timers, the shortcuts, the pending copy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one routine that turns a pasteboard into a history item. Every capture
 // path ends here: it checks that the pasteboard is still the one the caller
 // saw, refuses private or unreadable content, picks the best representation,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pure steps of turning clipboard content into a history item: decoding
 // text bytes by type, telling a link from text, and building the titles and
 // the data of image and file-list items. No state; safe on any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving what is on the clipboard now, and telling the user how a capture went: in the
 // panel's status line while it is open, otherwise by a short change of the tray icon.
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The privacy rules every capture, paste and preview path asks before it reads
 // or saves anything: password managers, applications the user excluded,
 // content its owner marks as concealed, transient or generated, secure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small reader that turns RTF into its plain text, for rich text that
 // arrives on the clipboard without a plain-text form.
 //

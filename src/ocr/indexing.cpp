@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Indexing saved pictures by the words in them, while the panel is open and "OCR" is ticked.
 #include "ocr/indexing.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The controller's state for indexing saved pictures by the words in them. While the panel is
 // open with "OCR" ticked, the newest picture without recognised text is handed to the

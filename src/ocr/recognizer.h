@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recognition of the words in one saved picture, as the indexing asks for it: the real one runs
 // this executable's worker mode as a child process; tests stand a scripted one in its place.

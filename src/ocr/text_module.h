@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text recogniser module (libtarnel-text.so, on Tesseract), which the recognition worker
 // loads: Tesseract and the libraries it links would otherwise cost every launch of the
 // application, which never recognises text itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "--ocr" and "--fast" mode: one encoded picture on standard input, its words on standard
 // output, recognised by Tesseract with the Vietnamese and English models.

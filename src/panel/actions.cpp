@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item actions of the panel: copy back (and paste), pin, delete, and the buttons and
 // status line that follow the selection.
 #include "panel/actions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing a stored item back to a pasteboard: text as a string, a picture under its own image
 // type with its bytes unchanged, a file list as file URLs.

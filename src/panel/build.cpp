@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building the panel: the window, its drawn canvas and every control, in stacking order.
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The panel's small controls, drawn by hand so that they look the same on every desktop
 // style: labels that cut their text at the tail, and flat buttons with a rounded, tinted

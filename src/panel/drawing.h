@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small drawing functions shared by the panel, the tray icon, the shortcuts dialog and
 // the picture viewer: colours given as 0xRRGGBB numbers, rounded fills, text with tail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The header's button row: the permission, shortcuts and save buttons, right-aligned before
 // the options button. A button keeps its designed frame while its title fits, and grows to its

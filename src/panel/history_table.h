@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The history list: `HistoryTable` draws the rows it is given, 56 pixels each, and reports
 // selection, clicks and the pointer; it holds no history data of its own (it reads the

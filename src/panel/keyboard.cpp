@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard routing of the panel. Every key pressed in the panel passes through `route` before
 // the focused control sees it: arrows move in the list, Tab switches the kind tab, Return
 // copies, Esc closes, Ctrl shortcuts act on the item, and printable characters always land

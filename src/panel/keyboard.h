@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keyboard helpers of the panel. Keys follow the Linux convention: Ctrl stands where the
 // product's texts say ⌘ (pin is Ctrl+P, copy Ctrl+C), and Super where they say ⌃.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list: rebuilding the rows from the store, the tabs' look, the empty state and the
 // selection kept across reloads.
 #include "panel/list.h"

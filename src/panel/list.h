@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the list says when it is empty, as a plain function of the shortcuts in place, and
 // where an item stands in it.

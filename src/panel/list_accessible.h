@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What assistive tools (screen readers, AT-SPI clients) see of the history list. The rows are
 // painted, not widgets, so the list describes them itself: a list whose items are the rows,

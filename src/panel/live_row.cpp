@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon of the live row (the clipboard's unsaved picture). The clipboard is read on the
 // main thread once the panel is on screen, and the icon is made on a utility thread; a result
 // that arrives after the row was dropped or the clipboard changed is thrown away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and closing the panel: what it remembers when it opens (the paste target and the
 // clipboard's unsaved picture), where it opens, the one notice it may show, and the release
 // of its views 8 seconds after it hides.

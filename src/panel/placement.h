@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the panel opens: centred on the usable area of the screen under the pointer, 20
 // pixels above the centre, and moved left when pictures are listed so that the preview

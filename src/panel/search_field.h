@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The panel's search field. Every paste road of the field (Ctrl+V, Shift+Insert, its context
 // menu) takes the clipboard's text from `clipboardText`, which the controller reads through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A sheet: a question or a small form attached to the panel, drawn inside the panel's own
 // window rather than as a window of its own, so the window manager never frames it, never

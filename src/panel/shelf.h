@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The floating history panel (`Shelf`) and its drawn background (`Canvas`, always 640 × 500,
 // the parent of every control of the panel).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pictavor: hands one picture to Tarnel's history and puts it on the clipboard, so that any
 // screenshot tool can save its captures there (`maim -s | pictavor`, `pictavor FILE.png`,
 // or `pictavor` alone for the whole screen).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture `pictavor` hands over: PNG bytes under the history's bounds, at most 16 MiB of
 // data and at most 40,000,000 pixels. A PNG is kept byte for byte once it decodes; JPEG,

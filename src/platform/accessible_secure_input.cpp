@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/accessible_secure_input.h"
 
 #include "platform/accessibility.h"

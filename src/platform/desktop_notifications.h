@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Notifications through the desktop's org.freedesktop.Notifications service on the session
 // bus. Calls are asynchronous, so a service that is slow or gone never holds up the main

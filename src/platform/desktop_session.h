@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kind of desktop session the program starts in, and which set of desktop services it
 // can use there. Read once in main(), before the GUI starts, because the choice decides

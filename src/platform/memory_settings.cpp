@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/memory_settings.h"
 
 std::optional<qint64> MemorySettings::integer(const QString& key) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Short messages the desktop shows outside the panel (the freedesktop notification service):
 // a failure or a hint while the panel is closed, where the tray icon's brief change may go

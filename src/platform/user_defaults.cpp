@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/user_defaults.h"
 
 // QSettings keeps values as text in its INI file: an integer comes back as a string, a list

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screenshot link's port: opening and closing it, and saving each capture the companion
 // hands over, through the same capture routine as a copied picture.
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The screenshot link: the companion screenshot program Pictavor hands each capture to the
 // history. It puts the picture in a named pasteboard of its own, "com.pictavor.app.image."

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures copied from a browser's context menu: the context-click observer that follows the
 // application in front, the watch that a context click starts, its checks and the switches.
 #include "selection/browser.h"

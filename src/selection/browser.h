@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Browsers get rules of their own: their context menu copies a picture without any keystroke,
 // so neither the save shortcut nor the Ctrl+C observer sees it. While a browser with picture

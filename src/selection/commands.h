@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making another application copy its selection or paste the clipboard: its own Edit-menu
 // item pressed through accessibility, else a synthetic Ctrl+C or Ctrl+V sent to it. Before it
 // acts, every command checks that the application is still in front, may be acted on, is not

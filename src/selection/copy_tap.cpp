@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving on the user's own Ctrl+C when they chose to share it: a listen-only key observer
 // starts a pending copy on each plain Ctrl+C, and the permission it needs is asked for,
 // polled and re-checked when the panel opens.

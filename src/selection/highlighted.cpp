@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying the text the user highlighted, as the application in front published it (the
 // primary selection): it needs no accessibility, no menu and no keystroke, and is the only
 // road for a terminal, where Ctrl+C would interrupt the running command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying the selection of the application in front (the text it highlighted, else its own
 // Copy command), and the copy that waits for its result: six checks of the clipboard after the copy
 // starts save the new content as soon as it arrives, with the application's name as its source.

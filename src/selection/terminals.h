@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Terminals, which take neither of the usual keystrokes: Ctrl+C interrupts the command that
 // runs there and Ctrl+V is no paste. Copying from one reads the text highlighted in it (the
 // primary selection) and nothing else; pasting into one uses its own paste keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registering the three global shortcuts, and the status records and tooltip that tell the
 // rest of the application which of them are live.
 #include "app/tarnel.h"

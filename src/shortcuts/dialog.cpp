@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcuts dialog, a sheet of the panel: it blocks the panel (and its key routing) while
 // open and applies the new shortcuts when the user confirms.
 #include "shortcuts/dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The shortcuts dialog: three rows (open, copy selection, save), each a modifier combination
 // and a letter, and the choice to save on the user's own Ctrl+C instead. Its rules are plain

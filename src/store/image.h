@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Downscaled decoding of image bytes on libvips, for the icons stored with
 // image items and for previews. Only PNG, JPEG, TIFF, WebP, GIF, HEIC and
 // AVIF are decoded; every other libvips loader is blocked. The header is read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The functions of the picture decoder module (libtarnel-image.so), which the store loads with
 // the first picture. The module exports one C function, `tarnelImageModule`, that returns them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history of clipboard items: one SQLite database holding every saved
 // item with its data, an 80-pixel icon for images, a folded search text and
 // the text recognised in images.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own modules: libraries that are loaded when first needed rather than at
 // launch, from the program's private library folder (the build's own in the build tree, the
 // one installed beside the programs' folder once installed; never a path relative to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text helpers shared by the history store and the panel: SQLite string
 // binding, the length cut that keeps composed characters whole, and the
 // folded search key. Plain functions without state; safe on any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture decoder on libvips, built as a module of its own: libvips and the hundred
 // libraries it links cost a launch tens of milliseconds of symbol lookups, so they are only
 // loaded with the first picture (see image.cpp).

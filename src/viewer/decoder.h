@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer's decoding worker: one thread of its own that decodes one picture at a time,
 // downscaled, through the store's image helpers. A job waiting for its turn can be dropped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gallery: the picture large over the whole panel, centred on the screen, with zoom, a
 // strip of thumbnails and keyboard browsing through the pictures of the current list.
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer's geometry, as plain functions on rectangles (top-left origin, y downward):
 // where a picture is drawn in the stage, where the side preview goes beside the list, how

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `PhotoPane` shows one picture of the history. The small form stands beside the list as the
 // side preview (500 high); the large form fills the panel as the gallery, with zoom buttons,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The side preview beside the list and the pointer's preview: which row is shown, where the
 // pane goes, and the decoding of the full picture in the background. The stored icon is
 // shown at once; the picture is decoded after a short pause, downscaled, one at a time, and

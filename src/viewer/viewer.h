@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture viewer's state inside the controller: the pane shown (side preview or
 // gallery), its decoding worker, the pointer's preview and the generation counters that make

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures copied from a browser's context menu: the click observer that follows the
 // application in front, the watch a context click starts and the order of its checks, and
 // the switch with its exception for an excluded browser.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line: its modes, its refusals, and the actions it forwards.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a GLib-based session (GNOME, Xfce, Cinnamon, MATE) makes of an autostart entry, asked of
 // GLib itself. Kept apart from the Qt test code, whose keywords clash with GLib's headers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launch sequence, the single-instance rule, the data folder and its store, the
 // dispatch of hot-key presses and the maintenance timer.
 #include <gtest/gtest.h>

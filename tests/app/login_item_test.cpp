@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting with the login session: the autostart entry the tray menu's check item writes and
 // removes, how an entry disabled by the desktop reads, and the Exec line of unusual paths.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Launching the application again while it runs: the second copy asks the running one, through
 // the socket beside the single-instance lock, to reopen, and leaves.
 #include <gtest/gtest.h>

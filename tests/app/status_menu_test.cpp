@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray menu: its items for each state, their check marks and actions, and the
 // preferences it owns (pasting straight away, the excluded applications, clearing the history).
 #include <gtest/gtest.h>

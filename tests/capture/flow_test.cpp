@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save-clipboard command and its report: which application the content belongs to, the
 // application-level privacy rules, the store that cannot open, and the tray icon's flash.
 #include <gtest/gtest.h>

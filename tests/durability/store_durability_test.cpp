@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history file is the user's data: a file the store cannot use is left exactly as it
 // was, and a save that cannot be written (the disk is full) fails without losing what was
 // saved before.

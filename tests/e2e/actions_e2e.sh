@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command line, driven as a desktop's key binding would drive it: `tarnel --save` saves
 # what another application copied, `tarnel --open` opens the panel, each exiting 0 once the
 # running copy took it and 1 with one line when none runs; `--help` and `--version` need no

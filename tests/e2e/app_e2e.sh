@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real application on the virtual display, driven only from outside: it shows its tray
 # icon, holds its three global shortcuts, refuses to run twice, and saves the clipboard on
 # Super+Alt+C with an xterm in front: text, a link, a 5 MB PNG and three files, each with its

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints what assistive tools see of one process's windows, through AT-SPI:
 one line per list item ("item: NAME"), per push button ("button: NAME") and per
 one-line text field ("field: TEXT", blanks at both ends trimmed).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `tarnel --bench` with no display at all: it prints exactly one line of figures, exits 0,
 # and leaves an existing history database as it was. With LIVE_PROBE, the live benchmark's
 # probe then drives the running application once on the display: launch to its tray icon,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owns the clipboard with several types at once, as a password manager does when it marks a
 // copied password, which xclip and xsel cannot do.
 //   clipboard_owner TYPE VALUE [TYPE VALUE]...

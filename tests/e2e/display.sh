@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts or stops the virtual X display shared by the end-to-end tests:
 # Xvfb on a free display number, openbox as window manager and trayer as tray.
 #   display.sh start STATE_DIR   writes STATE_DIR/display (":N") and STATE_DIR/pids

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The history file survives the application's death and the disk's faults, with the real
 # application on the virtual display and the real clipboard:
 # - killed with SIGKILL at a random moment while it saves, cycle after cycle, the file stays

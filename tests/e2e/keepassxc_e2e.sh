@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A password copied with Ctrl+C from a real KeePassXC window is never saved by Super+Alt+C:
 # not with KeePassXC in front (a password manager), and not with another window in front
 # (KeePassXC marks what it copies). Ordinary text saved before and after shows that the save

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the end-to-end scripts: a private work folder, the processes to end at exit,
 # pass/fail reporting and waiting for a condition with a deadline.
 #   source lib.sh NAME   (NAME names the work folder)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns starting with the login session on or off, or tells its state, through the functions
 // behind the tray menu's item and the user's XDG folders from the environment.
 //   login_item_tool on EXECUTABLE | off | state EXECUTABLE

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A notification service for the test's session bus that shows nothing: it owns
 org.freedesktop.Notifications, answers Notify with a fresh id (or the id it was asked to
 replace) and writes one JSON line per call to the file it is given, with what the call said.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Messages while the panel is closed reach the desktop's notification service: a small
 # service of the test's own on its session bus records every call. A refusal made with the
 # save command (a card number on the clipboard) arrives there with the reason and nothing of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Finding a picture by the words in it, on the virtual display, driven only from outside: a
 # screenshot-like picture with Vietnamese text and a text item are saved with Super+Alt+C, the
 # panel opens, "OCR" is ticked, the picture's words are stored, and typing a word that is only

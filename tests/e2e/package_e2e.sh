@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user gets it: built from this build folder (nothing compiled),
 # checked by lintian, installed with apt-get, started from its desktop entry's Exec line,
 # saving a text with Super+Alt+C; then turned on at login, started again from the autostart
@@ -53,6 +54,13 @@ else
 fi
 deb=$(tail -n1 "$work/package.out")
 grep -E '^[EW]: ' "$work/package.out" && fail "lintian has more to say" || pass "lintian says nothing"
+# Built as Debian hardens its packages: lintian's notes on a missing hardening are absent too.
+grep -E 'hardening-no-(bindnow|fortify-functions|pie|relro)' "$work/package.out" &&
+  fail "lintian finds the executables unhardened" || pass "lintian finds every hardening flag"
+maintainer=$(sed -n 's/^TARNEL_PACKAGE_MAINTAINER:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -n "$maintainer" ] && [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] &&
+  pass "maintainer from TARNEL_PACKAGE_MAINTAINER: $maintainer" ||
+  fail "maintainer '$(dpkg-deb -f "$deb" Maintainer)', TARNEL_PACKAGE_MAINTAINER '$maintainer'"
 dpkg-deb -f "$deb" Depends | grep -q 'tesseract-ocr-vie' && dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' &&
   pass "dependencies: $(dpkg-deb -f "$deb" Depends)" || fail "dependencies: $(dpkg-deb -f "$deb" Depends)"
 [ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Ev '^\./(control|md5sums)?$')" ] &&
@@ -75,6 +83,9 @@ for file in /usr/bin/tarnel "$entry" /usr/share/icons/hicolor/scalable/apps/tarn
   dpkg -S "$file" >/dev/null 2>&1 && pass "$file" || fail "$file not installed"
 done
 desktop-file-validate "$entry" && pass "desktop entry valid" || fail "desktop entry invalid"
+grep -qx 'License: GPL-3+' /usr/share/doc/tarnel/copyright &&
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' /usr/share/metainfo/com.dovrane.tarnel.metainfo.xml &&
+  pass "copyright and metainfo: GPL-3.0-or-later" || fail "the licence is not named in copyright and metainfo"
 appstreamcli validate --no-net /usr/share/metainfo/com.dovrane.tarnel.metainfo.xml >"$work/as.log" 2>&1 &&
   pass "metainfo valid" || { fail "metainfo invalid"; cat "$work/as.log"; }
 

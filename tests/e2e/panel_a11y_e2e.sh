@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The history panel as assistive tools see it, through AT-SPI on a private session bus: the list
 # is a list whose items are named by the rows' titles, and the buttons drawn as symbols are
 # named by their tooltips.

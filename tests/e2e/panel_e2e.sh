@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The history panel on the virtual display, driven only from outside: with seven items saved,
 # Super+Shift+V shows the panel, a middle click pasting the highlighted "lich" into the search
 # field leaves the one item titled "Lịch…", Return puts it on the clipboard and hides the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fills a history database for the panel's end-to-end test: panel_fill DATABASE TITLE...
 // saves one item per title, the first oldest: a text, or a link when the title starts with
 // "https://"; a title starting with "pin:" is saved without that prefix and pinned.

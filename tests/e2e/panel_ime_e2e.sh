@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Typing Vietnamese from the history list through a real input method: IBus with the Unikey
 # engine (Telex) on a private session bus. With the list focused, "ddiaj " composes "địa ",
 # whose first key must reach the input method too; the search then leaves the one item

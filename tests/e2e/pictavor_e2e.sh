@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The screenshot link end to end: `pictavor FILE.png`, `maim | pictavor` and `pictavor` alone
 # save the picture with the source "Pictavor" while Tarnel runs and leave it on the clipboard;
 # the save shortcut afterwards keeps one row; bad input is refused with one line; with the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # pictavor alone on Wayland captures the screen through grim: with a native Wayland window in
 # front, which an X11 grab under Xwayland cannot see, the picture on the clipboard is the
 # screen as grim shows it, at the output's size, with the window's light pixels.

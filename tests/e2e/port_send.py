@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Sends raw packets to a message-port socket, as any local program could.
 
   port_send.py SOCKET ID TEXT        one message: a signed 32-bit id, then TEXT as UTF-8

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The highlighted text (the X primary selection) and the paste by keys, with real applications
 # on the virtual display, on a private session bus with accessibility on:
 # - Super+Shift+C in xterm and in a VTE terminal (xfce4-terminal) saves the highlighted text,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The selection copy with real applications on the virtual display, on a private session bus
 # with the accessibility bus switched on (as a desktop with accessibility on):
 # - text highlighted in mousepad (GTK) and in a Qt editor is saved by Super+Shift+C with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small Qt editor for the end-to-end tests of the selection copy: a menu bar with
 // Edit > Copy (Ctrl+C) and Paste (Ctrl+V), a text area and a password field. Every change of
 // the text area is printed on its own line ("text: ..."), and every change of the password

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one end-to-end test command on a session bus of its own, as a desktop session has one,
 # but a bus that can start only two services by activation: the accessibility bus, and the
 # settings store where its launcher keeps the "accessibility on" switch. A desktop's other

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An application in front whose accessibility answers every question 40 ms late, or never
 # answers for its windows (stalling_app.py), on the test's session bus with the accessibility
 # bus switched on: the panel still opens on Super+Shift+V, and Super+Alt+C and Super+Shift+C

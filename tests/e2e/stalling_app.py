@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An application whose accessibility stalls whoever reads it. It shows one X window (so it
 can be the application in front) and joins the accessibility bus's registry as an
 application whose root and every other element have 500 children.

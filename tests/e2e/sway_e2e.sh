@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tarnel itself on sway, on its Wayland services, with native Wayland clients only:
 # - the first start says which commands to bind, once;
 # - a text copied with wl-copy while a native window is in front is saved by `tarnel --save`

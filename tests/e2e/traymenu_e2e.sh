@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tray menu and the browser's context menu on the virtual display, driven only from
 # outside. With Chromium in front showing a local page: its context menu's "Copy image" saves
 # the picture with "Chromium" as source, while copying selected text from the same menu saves

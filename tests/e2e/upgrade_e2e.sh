@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A package upgrade under a running Tarnel: the program and its modules are installed in a
 # private prefix and started from there; then the executable and both modules are replaced as
 # dpkg replaces them (a new file written beside the old one and renamed over it), by files

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures on the virtual display, driven only from outside: three pictures copied with xclip
 # and saved with Super+Alt+C; in the panel, selecting a picture row opens the side preview
 # beside the list, Space opens the gallery over the screen, the arrows browse the pictures

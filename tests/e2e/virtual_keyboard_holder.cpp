@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps a virtual keyboard with the standard keymap on the seat of the Wayland session until
 // the compositor ends: headless sway has no keyboard otherwise, so GTK windows never become
 // active and the first key sent to a window is lost. Started by wayland.sh with the session.

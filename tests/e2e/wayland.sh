@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts or stops the headless sway session shared by the Wayland end-to-end tests, and runs
 # commands in it.
 #   wayland.sh start STATE_DIR [KEYBOARD]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Presses key chords on the Wayland session's seat through a virtual keyboard with the
 // standard keymap, in order, each once: wayland_keys super+alt+c Down Return
 // Names: a letter, Return, Escape, Down, Up, Tab, Delete, End, Home, and modifiers ctrl, shift,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on the display started by display.sh, with private HOME and XDG folders and
 # a private session bus.
 set -u

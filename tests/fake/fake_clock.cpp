@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake/fake_clock.h"
 
 TimerId FakeTimers::start(qint64 intervalMs, bool repeating, qint64 toleranceMs,

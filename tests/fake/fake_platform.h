@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every fake platform service in one place, wired into the PlatformServices a controller
 // takes. Support, runtime and configuration folders live in a temporary directory removed with the

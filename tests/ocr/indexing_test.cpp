@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Indexing saved pictures by their words, on the fakes, with a scripted recogniser standing
 // in for the worker process.
 #include <QCheckBox>

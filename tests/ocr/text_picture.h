@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pictures of rendered text for the recognition tests: dark lines on a light background, the
 // way an application window shows them, encoded as PNG.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worker process runner against small stand-in programs: what it hands over, what it
 // accepts back, and that every child is waited for, whatever the child does.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recognition worker as the indexing runs it: this product's executable with "--ocr" or
 // "--fast", a picture on standard input, its words on standard output.
 #include <gtest/gtest.h>

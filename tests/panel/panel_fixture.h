@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A controller on the fake platform with an in-memory store, and helpers to drive its panel
 // with keys the way the application-wide key filter would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard routing of the panel: tabs, arrows, Return and Esc, the Ctrl shortcuts, and typing
 // from the list into the search field.
 #include <QClipboard>

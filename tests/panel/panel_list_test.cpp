@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's list, rows, placement, opening and closing, and item actions, on the fakes.
 #include <QBuffer>
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's window and its field: the safe paste roads and the Vietnamese context menu, keys
 // kept from pop-up menus, opening again while shown, the header's button widths, the window
 // shape without a compositor, ages kept current, the tray tooltip after a flash, Ctrl commands

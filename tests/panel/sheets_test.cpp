@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's two sheets, the shortcuts form and the clearing question: attached to the panel
 // inside its window, covering it, in its colours, named for screen readers and complete from
 // the keyboard (Tab and Shift+Tab stay inside, Return answers, Esc cancels).

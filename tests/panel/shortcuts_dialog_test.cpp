@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcuts dialog's rules: three different keys, Super+Alt+C kept for the shared Ctrl+C,
 // and a taken key leaving the previous setup in place.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Wayland clipboard owner that misbehaves on purpose, for the Wayland pasteboard's tests.
 // It owns the clipboard through data control, offering one MIME type, and then:
 //   data_control_owner silent MIME    keeps every requestor's pipe open and never writes

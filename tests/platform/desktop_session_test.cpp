@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which desktop services the program uses in which session, and what it tells the user.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fakes' contract: what code under test may rely on, and the failures tests can inject.
 #include <gtest/gtest.h>
 

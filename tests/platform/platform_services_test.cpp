@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real, desktop-independent services: user defaults, folders, single instance, timers,
 // and the naming of applications from their windows and desktop files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A misbehaving CLIPBOARD owner for the end-to-end tests of the selection reader.
 //   selection_owner hang               takes CLIPBOARD and never answers
 //   selection_owner targets N          offers N distinct targets

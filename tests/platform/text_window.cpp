@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A native Wayland text window for the end-to-end tests: a QTextEdit whose application id and
 // title are given, optionally holding a selected text. It prints "ready" once shown, then
 // "text:" and its whole text in base 64 after every change, on standard output.

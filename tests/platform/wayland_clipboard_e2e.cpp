@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of the Wayland pasteboard on headless sway (tests/e2e/wayland.sh), with
 // wl-copy and wl-paste as the other clients and a misbehaving owner of our own
 // (data_control_owner). The test program itself runs on Qt's Wayland platform, with a window of

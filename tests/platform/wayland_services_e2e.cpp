@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of the wlroots services on headless sway (tests/e2e/wayland.sh, with its
 // resident virtual keyboard): the application in front from the foreign toplevel protocol and
 // sway's IPC, and Ctrl+C / Ctrl+V through a virtual keyboard, against native Wayland Qt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of the X11 pasteboard on a real X server, with xclip and xsel as owners
 // and a misbehaving owner of our own (selection_owner).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second X client for the keyboard end-to-end tests. It takes a grab, prints "ready" (or
 // "refused") and keeps it until its standard input closes or it is killed. Once it has exited
 // after its input closed, the server has released the grab.

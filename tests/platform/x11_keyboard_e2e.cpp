@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of the X11 keyboard services on the virtual display, driven by xdotool.
 #include <gtest/gtest.h>
 #include <unistd.h>

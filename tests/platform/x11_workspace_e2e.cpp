@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end tests of the X11 workspace and status item on the virtual display:
 // real xterm windows under openbox, and the tray that trayer provides.
 #include <gtest/gtest.h>

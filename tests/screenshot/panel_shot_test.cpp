@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A capture handed over while the panel is open: it becomes the selected first row when the
 // user was on the first row of an unfiltered list, and leaves a lower selection where it was.
 #include "panel/panel_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What `pictavor` accepts as its picture: PNG kept as it is, the other formats converted,
 // everything else refused with a message, under the history's size and pixel bounds.
 #include <gtest/gtest.h>

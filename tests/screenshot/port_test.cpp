@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screenshot link on the fake platform: which messages are read at all, which captures
 // are saved, how a saved capture moves `lastChange` and the live row, and when the port is open.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message port on a real Unix socket in a private temporary runtime folder: delivery in
 // order with the sender told when its message was handled, malformed packets dropped, a stale
 // socket replaced, a served one never taken over, and the socket gone once the port closes.

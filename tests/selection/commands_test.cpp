@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Edit-menu commands: which menu item is pressed, when synthetic keys stand in, and the
 // guards that send nothing at all.
 #include "selection_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy that waits for its result (copy-selection shortcut and the user's own Ctrl+C), the
 // Ctrl+C permission poll, and the paste on Return into the field that was in front.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One user action's accessibility: everything a shortcut, a paste or the panel's opening asks
 // of the application in front shares one allowance of time and messages, and each question is
 // asked once, with the password-field check of secure input wired in as the program wires it.

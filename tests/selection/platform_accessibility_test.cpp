@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The accessibility pieces of the platform layer that need no desktop: how AT-SPI key
 // bindings and menu names read, and the password field's part in secure input.
 #include <gtest/gtest.h>

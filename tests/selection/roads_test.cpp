@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which road a copy and a paste take: the text the application in front highlighted (the
 // primary selection) before its Edit menu, never a Ctrl+C to a terminal, and keys where no
 // field can be seen; and what the user is told.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A controller on the fake platform whose application in front is a text editor with an Edit
 // menu (Copy Ctrl+C, Paste Ctrl+V) and a focused text area, all on the fake accessibility tree.

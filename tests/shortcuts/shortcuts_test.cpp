@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcut encoding, the stored values and their fallbacks, and the registration of the
 // three global shortcuts with the records and tooltip that report them.
 #include <gtest/gtest.h>

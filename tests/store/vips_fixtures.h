@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Image bytes for the store's tests, made with libvips in memory.
 #pragma once
 

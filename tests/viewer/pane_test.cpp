@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The photo pane on its own: placement of the picture, zoom steps, panning limits and the
 // pointer input of both forms; and the viewer's layout rules.
 #include <gtest/gtest.h>

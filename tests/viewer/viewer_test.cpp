@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The side preview, the pointer's preview, the gallery and the live row, on the fakes with a
 // wide virtual screen. Decoding runs on the viewer's real worker; the tests wait for it to
 // be idle and then run what it handed back to the main thread.

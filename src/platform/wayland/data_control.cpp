@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/data_control.h"
 
 #include "platform/wayland/wayland_connection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/sway_ipc.h"
 
 #include <fcntl.h>

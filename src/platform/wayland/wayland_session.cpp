@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session's kind from the environment, and the Wayland compositor's interfaces from a
 // short-lived connection of our own (Qt's connection does not exist yet at this point).
 #include <wayland-client.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a compositing manager runs: by the window managers' convention (EWMH), it owns the
 // selection _NET_WM_CM_Sn of the screen it composites.
 #include <QByteArray>

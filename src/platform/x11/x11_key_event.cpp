@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key events on X11: the native scan code is the X keycode, the native virtual key the keysym.
 #include "platform/key_codes.h"
 #include "platform/key_event.h"
