@@ -66,14 +66,14 @@ int main(int argc, char** argv) {
     Tarnel tarnel(fake.services());
     tarnel.store = Memory::initAt(dir.filePath(QStringLiteral("memory.sqlite")));
     if (!tarnel.store) return 1;
-    tarnel.hotShow = tarnel.hotSave = tarnel.hotSelection = true;
+    tarnel.registered.hotShow = tarnel.registered.hotSave = tarnel.registered.hotSelection = true;
 
     const bool galleryMode = QByteArray(argv[1]) == "--gallery";
     QStringList pictures;
     if (galleryMode) {
         const QDir folder(QString::fromLocal8Bit(argv[2]));
-        for (const QString& name : folder.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")},
-                                                    QDir::Files, QDir::Name))
+        for (const QString& name : folder.entryList(
+                 {QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files, QDir::Name))
             pictures.append(folder.filePath(name));
     } else {
         pictures.append(QString::fromLocal8Bit(argv[1]));
@@ -117,12 +117,12 @@ int main(int argc, char** argv) {
     tarnel.selectIndex(1);
     tarnel.enterGallery();
     finishDecode(fake, tarnel);
-    for (qsizetype i = 1; i < tarnel.imageRows.size(); ++i) {
+    for (qsizetype i = 1; i < tarnel.listed.imageRows.size(); ++i) {
         tarnel.nextPicture();
         finishDecode(fake, tarnel);
         QApplication::processEvents();
     }
-    std::printf("gallery %lld %lld %lld\n", (long long)tarnel.imageRows.size(),
+    std::printf("gallery %lld %lld %lld\n", (long long)tarnel.listed.imageRows.size(),
                 benchFootprintBytes(), residentBytes());
     return 0;
 }

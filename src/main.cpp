@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
             QMessageBox::critical(nullptr, QStringLiteral("Tarnel"), failure);
             return 1;
         }
-        if (tarnel.reopenFailure.isEmpty()) return 0;
-        std::fprintf(stderr, "tarnel: %s\n", tarnel.reopenFailure.toUtf8().constData());
+        if (tarnel.life.reopenFailure.isEmpty()) return 0;
+        std::fprintf(stderr, "tarnel: %s\n", tarnel.life.reopenFailure.toUtf8().constData());
         return 1;
     }
     tellOnce(settings, desktop.notice);

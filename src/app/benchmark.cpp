@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "app/tarnel.h"
-#include "panel/shelf.h"
 #include "platform/accessibility.h"
 #include "platform/key_observer.h"
 #include "platform/memory_settings.h"
@@ -134,7 +133,6 @@ class InertSyntheticKeys : public SyntheticKeys {
     bool post(Keystroke, qint64) override { return false; }
 };
 
-
 class InertMessagePorts : public MessagePorts {
   public:
     std::unique_ptr<MessagePort> listen(const QString&, MessageHandler) override { return nullptr; }
@@ -199,8 +197,7 @@ int runBenchmark(double launchUptime) {
     const double buildStart = clock.uptimeSeconds();
     tarnel.build();
     tarnel.reload();
-    tarnel.panel->ensurePolished();
-    for (QWidget* child : tarnel.panel->findChildren<QWidget*>()) child->ensurePolished();
+    tarnel.polishViews();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     std::printf("build_ms=%.2f ", (clock.uptimeSeconds() - buildStart) * 1000);
     std::fflush(stdout);

@@ -74,14 +74,14 @@ bool Tarnel::applicationDidFinishLaunching() {
     if (!sys.instance.acquire()) {
         if (ReopenPort::request(sys.paths.runtimeDirectory(), RemoteRequest::Reopen, 0) !=
             ReopenPort::Delivery::Taken)
-            reopenFailure =
+            life.reopenFailure =
                 QStringLiteral("Tarnel đang chạy nhưng không trả lời, hãy thử lại sau.");
         return false;
     }
-    reopenPort = std::make_unique<ReopenPort>(sys.timers);
-    if (!reopenPort->listen(sys.paths.runtimeDirectory(),
-                            [this](RemoteRequest request) { handleRemoteRequest(request); }))
-        reopenPort.reset();
+    life.reopenPort = std::make_unique<ReopenPort>(sys.timers);
+    if (!life.reopenPort->listen(sys.paths.runtimeDirectory(),
+                                 [this](RemoteRequest request) { handleRemoteRequest(request); }))
+        life.reopenPort.reset();
 
     setStatusSymbol(QStringLiteral("square.stack.3d.up"), QStringLiteral("Tarnel"));
     sys.statusItem.setToolTip(QStringLiteral("Tarnel"));
@@ -92,8 +92,8 @@ bool Tarnel::applicationDidFinishLaunching() {
 
     configure();
 
-    sys.timers.cancel(maintenance);
-    maintenance =
+    sys.timers.cancel(life.maintenance);
+    life.maintenance =
         sys.timers.start(kMaintenanceMs, true, kMaintenanceToleranceMs, [this] { maintain(); });
 
     ready();
@@ -106,7 +106,7 @@ bool Tarnel::applicationDidFinishLaunching() {
     if (store) store->releaseCache();
 
     // A shortcut that could not be registered: the panel explains which one.
-    if (!hotShow || !hotSave || !hotSelection)
+    if (!registered.hotShow || !registered.hotSave || !registered.hotSelection)
         show();
     else if (!sys.statusItem.isAvailable() &&
              !sys.settings.boolean(QString::fromLatin1(defaults::trayMissingShown), false)) {
@@ -115,7 +115,7 @@ bool Tarnel::applicationDidFinishLaunching() {
         sys.settings.setBoolean(QString::fromLatin1(defaults::trayMissingShown), true);
         show();
         const QString line = QStringLiteral("Không thấy khay hệ thống · mở lại Tarnel bằng %1")
-                                 .arg(shortcutLabel(showKey));
+                                 .arg(shortcutLabel(registered.showKey));
         notify(line);
         sys.notifications.notify(line);
     }
@@ -134,7 +134,7 @@ bool Tarnel::ready() {
 }
 
 bool Tarnel::hasVisibleWindows() const {
-    return panelVisible() || (sheet && sheet->isVisible());
+    return panelVisible() || (openedSheet() && openedSheet()->isVisible());
 }
 
 bool Tarnel::applicationShouldHandleReopen(bool hasVisibleWindows) {
@@ -193,12 +193,12 @@ void Tarnel::maintain() {
 }
 
 void Tarnel::setStatusSymbol(const QString& symbol, const QString& description) {
-    auto icon = statusSymbols.constFind(symbol);
-    if (icon == statusSymbols.cend()) {
+    auto icon = tray.statusSymbols.constFind(symbol);
+    if (icon == tray.statusSymbols.cend()) {
         // Drawn at twice the tray's usual 22 pixels, so it stays sharp when the tray scales it.
         const QImage image = symbolImage(symbol, hexColor(kStatusSymbolColor), 22, 2.0);
-        icon = statusSymbols.insert(symbol,
-                                    image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+        icon = tray.statusSymbols.insert(
+            symbol, image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
     }
     sys.statusItem.setImage(*icon);
     sys.statusItem.setAccessibilityDescription(description);

@@ -11,7 +11,6 @@
 #include "app/tarnel.h"
 #include "capture/privacy.h"
 #include "panel/sheet.h"
-#include "panel/shelf.h"
 #include "platform/key_names.h"
 #include "platform/settings.h"
 #include "platform/status_item.h"
@@ -53,31 +52,33 @@ QMenu* Tarnel::statusMenu() {
     // The application the menu speaks of: the one in front when the panel opened, else the
     // one in front now.
     const std::optional<RunningApplication> reference =
-        target ? target : sys.workspace.frontmostApplication();
+        pasteTarget.target ? pasteTarget.target : sys.workspace.frontmostApplication();
     const QString bundle = reference ? reference->bundleIdentifier : QString();
 
     addItem(menu,
-            hotShow ? QStringLiteral("Mở Tarnel") + gap + shortcutLabel(showKey)
-                    : QStringLiteral("Mở Tarnel"),
+            registered.hotShow
+                ? QStringLiteral("Mở Tarnel") + gap + shortcutLabel(registered.showKey)
+                : QStringLiteral("Mở Tarnel"),
             [this] { show(); });
 
     QAction* selection = nullptr;
-    if (!hotSelection) {
+    if (!registered.hotSelection) {
         selection =
             addItem(menu, QStringLiteral("Đổi phím chép phần chọn…"), [this] { shortcuts(); });
     } else if (!accessibilityTrusted()) {
         selection = addItem(menu, QStringLiteral("Bật Trợ năng để chép phần chọn…"),
                             [this] { selectionAccess(); });
     } else {
-        selection =
-            addItem(menu, QStringLiteral("Chép phần chọn") + gap + shortcutLabel(selectionKey),
-                    [this] { copySelection(); });
+        selection = addItem(
+            menu, QStringLiteral("Chép phần chọn") + gap + shortcutLabel(registered.selectionKey),
+            [this] { copySelection(); });
     }
-    selection->setVisible(!(hotSelection && panelVisible()));
+    selection->setVisible(!(registered.hotSelection && panelVisible()));
 
     addItem(menu,
-            hotSave ? QStringLiteral("Lưu clipboard") + gap + shortcutLabel(saveKey)
-                    : QStringLiteral("Lưu clipboard"),
+            registered.hotSave
+                ? QStringLiteral("Lưu clipboard") + gap + shortcutLabel(registered.saveKey)
+                : QStringLiteral("Lưu clipboard"),
             [this] { saveNow(); });
     addItem(menu, QStringLiteral("Phím tắt…"), [this] { shortcuts(); });
     addItem(menu, keyNames(QStringLiteral("Bật quyền lưu bằng ⌘C…")), [this] {
@@ -89,7 +90,7 @@ QMenu* Tarnel::statusMenu() {
     addCheck(menu, QStringLiteral("Lưu ảnh từ menu Chrome"), chromeImagesEnabled(browser),
              [this, browser] { toggleChrome(browser); })
         ->setData(browser);
-    addCheck(menu, QStringLiteral("Lưu từng ảnh từ Pictavor"), shotPort != nullptr,
+    addCheck(menu, QStringLiteral("Lưu từng ảnh từ Pictavor"), shots.shotPort != nullptr,
              [this] { toggleShots(); });
     addCheck(menu, QStringLiteral("Dán trực tiếp khi nhấn Enter"),
              settings.boolean(QString::fromLatin1(defaults::paste), false),
@@ -129,13 +130,11 @@ void Tarnel::menu(QWidget* sender) {
 }
 
 void Tarnel::wipe() {
-    if (!panelVisible()) show();
-    if (sheet || !panel) return;
-
-    auto* alert = new Sheet(
-        panel, QStringLiteral("Xóa lịch sử chưa ghim?"),
+    Sheet* alert = openSheet(
+        QStringLiteral("Xóa lịch sử chưa ghim?"),
         QStringLiteral("Mục đã ghim và clipboard hiện tại vẫn được giữ. Không thể hoàn tác."),
         kQuestionWidth);
+    if (!alert) return;
     // The safe answer is the default: Return and Esc both keep the history.
     QPushButton* cancel = alert->addButton(QStringLiteral("Hủy"), true);
     QPushButton* confirm = alert->addButton(QStringLiteral("Xóa lịch sử"), false);
@@ -144,15 +143,12 @@ void Tarnel::wipe() {
     QObject::connect(confirm, &QPushButton::clicked, alert, &QDialog::accept);
 
     QObject::connect(alert, &QDialog::finished, alert, [this, alert](int result) {
-        sheet = nullptr;
-        alert->hide();
-        if (search && panelVisible()) search->setFocus(Qt::OtherFocusReason);
+        sheetClosed(alert);
         if (result != QDialog::Accepted) return;
         // The clipboard itself is left as it is.
         if (ready()) store->exec(kWipeStatement);
         reload();
     });
-    sheet = alert;
     alert->present(cancel);
 }
 

@@ -7,11 +7,9 @@
 #include <QPushButton>
 
 #include "app/reopen_port.h"
-#include "panel/shelf.h"
 
 Tarnel::Tarnel(PlatformServices platform) : sys(platform) {}
 
-// The panel owns its views; deleting it releases them all.
 Tarnel::~Tarnel() {
-    delete panel.data();
+    releaseViews();
 }

@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Tarnel's controller: the one object that owns every piece of the application's state — the
-// store, the tray item, the panel and its views, the timers, the shortcuts, the pending copy
-// and the flags. It is declared here once; its methods live in the folder of the subsystem
-// they belong to (src/capture/flow.cpp defines Tarnel::collect, src/panel/opening.cpp
-// Tarnel::show, and so on). Views draw and report input; they hold no history data.
+// Tarnel's controller: the one object that owns the application's state. The state is held
+// by subsystem, one struct each, declared in the subsystem's own header (the panel's views in
+// src/panel/views.h, the pending copy in src/selection/copy_state.h, and so on), and listed at
+// the end of the class. The methods are declared here once and live in the folder of the
+// subsystem they belong to (src/capture/flow.cpp defines Tarnel::collect, src/panel/opening.cpp
+// Tarnel::show, and so on). Views draw and report input; they hold no history data. Only the
+// panel's own methods touch its views: other subsystems ask it through the panel functions
+// below.
 //
-// The desktop comes in through the constructor (`PlatformServices`): main() wires the X11
-// set, tests wire the fakes. Everything runs on the main thread; background work hands its
-// result back through `Timers::runOnMain`, and stale results are recognised by the
+// The desktop comes in through the constructor (`PlatformServices`): main() wires the X11 or
+// Wayland set, tests wire the fakes. Everything runs on the main thread; background work hands
+// its result back through `Timers::runOnMain`, and stale results are recognised by the
 // generation counters (`copySequence`, `previewToken`, `hoverToken`).
 
-#include <QHash>
-#include <QIcon>
-#include <QImage>
 #include <QKeyEvent>
-#include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -24,13 +23,19 @@
 #include <memory>
 #include <optional>
 
+#include "app/lifetime.h"
+#include "app/tray_status.h"
 #include "ocr/indexing.h"
+#include "panel/live_item.h"
+#include "panel/views.h"
 #include "platform/clock.h"
 #include "platform/hot_keys.h"
 #include "platform/message_port.h"
 #include "platform/synthetic_keys.h"
 #include "platform/workspace.h"
-#include "selection/browser.h"
+#include "screenshot/link.h"
+#include "selection/copy_state.h"
+#include "shortcuts/registered_keys.h"
 #include "store/memory.h"
 #include "viewer/viewer.h"
 
@@ -50,19 +55,10 @@ class Notifications;
 struct MouseEvent;
 
 class QMenu;
-
-class QLabel;
-class QWindow;
-class ReopenPort;
-enum class RemoteRequest;
-class QLineEdit;
-class QPushButton;
-class QCheckBox;
 class QWidget;
-class Shelf;
-class Canvas;
-class HistoryTable;
-class PhotoPane;
+class QWindow;
+class Sheet;
+enum class RemoteRequest;
 
 // The desktop services the controller uses; each outlives the controller.
 struct PlatformServices {
@@ -82,23 +78,6 @@ struct PlatformServices {
     Accessibility& accessibility;
     MessagePorts& messagePorts;
     Notifications& notifications;
-};
-
-// A copy awaited from another application: started by the copy-selection shortcut or by the
-// user's own Ctrl+C, settled by the checks that follow it.
-struct PendingCopy {
-    qint64 copyingPID = 0;           // the process expected to change the clipboard; 0: none
-    QString copyingBundle;           // its identifier
-    QString copyingName;             // its name, saved as the item's source
-    qint64 beforeCopy = 0;           // the clipboard's change count when the copy started
-    bool explicitSelection = false;  // started by the copy-selection shortcut
-    quint64 copySequence = 0;        // generation; every cancel voids the checks already scheduled
-};
-
-// The permission the shared Ctrl+C waits for, and its poll.
-struct CopyPermission {
-    TimerId permissionRetry = 0;  // the poll's repeating timer
-    qint64 permissionChecks = 0;  // ticks of the current poll
 };
 
 // Status of a hot-key event that was handled, and of one left for other handlers.
@@ -180,21 +159,55 @@ class Tarnel {
     void selectIndex(qint64 index);
     // Repaints the listed rows' ages now and whenever one of them changes next.
     void refreshAges();
-    // The dialog attached to the panel (the shortcuts dialog), null when none.
-    QPointer<QWidget> sheet;
+    // Makes the live row's icon off the main thread (src/panel/live_row.cpp).
+    void loadLiveThumb();
+    // What other subsystems ask of the panel (src/panel/requests.cpp); none of them touches
+    // the panel's views.
+    // Shows the panel with a new sheet on it, for the caller to fill and present; null while
+    // another sheet is open or when the panel cannot be shown.
+    Sheet* openSheet(const QString& title, const QString& text, int width);
+    // A sheet was answered: it leaves the panel and the search field has the keys again.
+    void sheetClosed(QWidget* sheet);
+    // The sheet on the panel; null when none.
+    QWidget* openedSheet() const;
+    // Gives the search field the keys, when the panel is built; `toEnd` puts the cursor after
+    // the text.
+    void focusSearch(bool toEnd = false);
+    // True while a search is typed in the panel.
+    bool searching() const;
+    // The item just saved becomes the list's selection, when the panel is open: the kind tab
+    // back to all, the search cleared, the list read again.
+    void showSaved();
+    // An item saved while the panel is open is listed, and becomes the selection unless the
+    // user is elsewhere: in the gallery, on a row below the first, or in a typed search when
+    // `searchKeeps`.
+    void showArrival(bool searchKeeps);
+    // The panel is shown and has the keyboard.
+    bool panelActive() const;
+    // The list read again with no row selected.
+    void relist();
+    // The "OCR" box's title while a recognition runs or not; true when the box is ticked.
+    bool showReading(bool reading);
+    // The panel's window, where the picture viewer puts its pane; null when not built.
+    QWidget* pictureHost();
+    // Lays the panel's window out for the picture viewer: the window's frame, where the list
+    // stands in it, and whether the list is shown (hiding it takes the keys from its field).
+    void framePanel(const QRect& frame, int listLeft, bool listShown);
+    // The window's frame, and the list's frame within it (the list alone, where the list
+    // stands); empty when the panel is not built.
+    QRect panelFrame();
+    QRect listFrame();
+    // Marks the row under the pointer that the viewer previews; -1: none.
+    void markHovered(qint64 index);
+    // Polishes every view of a built panel, as its first showing does.
+    void polishViews();
+    // Deletes the panel's window, and with it every view.
+    void releaseViews();
 
-    // --- Entry points of features that come later; empty until they are built ---
-    void copySelection();             // copy the selection of the application in front
-    void cancelCopy();                // forget a pending copy
-    void finishPendingCopy();         // settle a pending copy before the panel opens
-    bool waitingForCopyPermission();  // shared Ctrl+C waits for its permission
-    void retryPermission();           // poll for that permission
-    void refreshPermission();         // re-read it when the panel opens
-    void requestCopyPermission();     // ask for it
-    bool startCopyTap();              // observe the user's own Ctrl+C; true when running
-    void stopCopyTap();
-    void configureShots();  // the screenshot companion's port
     // --- Screenshot link (src/screenshot) ---
+    // Opens the port when the link is on ("skipPictavor" off) and the companion is not
+    // excluded; else closes it.
+    void configureShots();
     // Closes the port and opens the one named, or none.
     void listenForShots(const std::optional<QString>& name);
     // Switches the link on or off ("skipPictavor"); the tray menu's item calls it.
@@ -203,17 +216,10 @@ class Tarnel {
     void shotCallback(qint64 messageId, const QByteArray& data);
     // Saves the capture handed over under `uuid`; `change` is the clipboard change it made.
     void receiveShot(const QUuid& uuid, qint64 change);
-    void chromeFocus();      // browser rules when an application comes to the front
-    void checkChromeMenu();  // settle a browser context-menu watch
-    void indexNext();        // recognise the next saved picture
-    void toggleOCR();
-    void menu(QWidget* sender = nullptr);  // the tray menu, under the sender when given
-    void loadLiveThumb();
 
     // --- Picture viewer (src/viewer): side preview, hover preview, gallery ---
     void stopPreview();
     void resetViewer();
-    QRect listFrame();
     void layoutPreview(bool want);
     // The small stored image of a picture row (the live row's icon for the live row).
     QImage tiny(const ItemRow& row);
@@ -247,6 +253,17 @@ class Tarnel {
     void toggleLogin();
 
     // --- Selection copy (src/selection) ---
+    void copySelection();      // copies the selection of the application in front
+    void cancelCopy();         // forgets a pending copy
+    void finishPendingCopy();  // settles a pending copy before the panel opens
+    // The observer of the user's own Ctrl+C and the permission it waits for
+    // (src/selection/copy_tap.cpp).
+    bool startCopyTap();  // true when the observer runs
+    void stopCopyTap();
+    bool waitingForCopyPermission();  // the shared Ctrl+C waits for its permission
+    void retryPermission();           // polls for that permission
+    void refreshPermission();         // reads it again when the panel opens
+    void requestCopyPermission();     // asks for it
     // Switches accessibility on, opens the desktop's accessibility settings and tells the user
     // how it went (the header follows at once); a failure is left to the caller to tell when
     // `reportFailure` is false. True when this process is trusted afterwards.
@@ -288,10 +305,14 @@ class Tarnel {
                           const std::function<void()>& fallback);
 
     // --- Text recognition (src/ocr) ---
+    void indexNext();         // recognises the next saved picture while the panel is open
+    void toggleOCR(bool on);  // the panel's "OCR" box was switched
     // Stores a run's words (nullopt: the run failed) for picture `id` and goes on to the next.
     void finishReading(qint64 id, const std::optional<QString>& text);
 
     // --- Tray menu and preferences (src/app/status_menu.cpp) ---
+    // Pops the tray menu up: under the sender when given, else at the tray item.
+    void menu(QWidget* sender = nullptr);
     // The tray menu as it stands now, built afresh; the caller owns it.
     QMenu* statusMenu();
     // Asks on the panel, then deletes every unpinned item.
@@ -302,6 +323,8 @@ class Tarnel {
     void exclude(const QString& bundle);
 
     // --- Browser rules (src/selection/browser.cpp) ---
+    void chromeFocus();      // applies the browser rules when an application comes to the front
+    void checkChromeMenu();  // settles a context-menu watch
     // True when the identifier is a browser's and its context-menu pictures are saved.
     bool chromeImagesEnabled(const QString& bundle);
     // A mouse-down seen while a browser with picture capture is in front.
@@ -317,76 +340,26 @@ class Tarnel {
     bool accessibilityTrusted();  // this process may use accessibility
     bool passwordFieldFocused();  // a password field has the focus in the application in front
 
-    // --- State: the controller's instance variables ---
-    std::unique_ptr<Memory> store;
-    QPointer<Shelf> panel;
-    QPointer<QLineEdit> search;
-    QPointer<QLabel> state;
-    QPointer<QLabel> hint;
-    QPointer<QLabel> empty;
-    QPointer<QLabel> detail;
-    QPointer<QPushButton> save;
-    QPointer<QPushButton> copy;
-    QPointer<QPushButton> pin;
-    QPointer<QPushButton> remove;
-    QPointer<QPushButton> keys;
-    QPointer<QCheckBox> ocr;
-    QPointer<HistoryTable> table;
-    QPointer<Canvas> canvas;
+    // --- State, one struct per subsystem ---
+    std::unique_ptr<Memory> store;  // the history; null until it opens
+    // The panel: its views and their timers, the rows it lists, the live row, the pictures.
+    PanelViews views;
+    ListedRows listed;
+    LiveRow live;
     Viewer viewer;
-    QList<ItemRow> imageRows;
-    bool reloading = false;
-    QList<QPushButton*> tabs;
-    QList<ItemRow> rows;
-    qint64 filter = 0;
-    qint64 lastChange = 0;
-    std::optional<ItemRow> liveImage;
-    QImage liveThumb;
-    int showKey = 0;
-    int saveKey = 0;
-    int selectionKey = 0;
-    bool reading = false;
-    bool listener = false;                     // the shared Ctrl+C observer runs
-    std::unique_ptr<MessagePort> shotPort;     // the screenshot port; null while closed
-    QList<QPair<QString, qint64>> savedShots;  // the latest hand-overs saved: pasteboard, change
-    BrowserWatch chrome;
-    QPointer<QPushButton> permissionButton;
-    TimerId unload = 0;
-    TimerId resignCheck = 0;  // pending confirmation that the panel lost the focus
-    TimerId reset = 0;
-    TimerId flash = 0;
-    TimerId maintenance = 0;
-    std::optional<RunningApplication> target;
-    std::shared_ptr<AccessibleElement> focus;
-    // Where no field of the target can be seen (an application that builds its accessibility
-    // tree only for a screen reader, a terminal), Return pastes with these keys; unset when a
-    // password field was seen there, or `focus` is set.
-    std::optional<Keystroke> pasteKeys;
-    QString statusToolTip;  // the tray tooltip `configure` set, restored after a flash
-    // Each tray symbol is drawn once: a new picture on every flash would leave one more scaled
-    // copy of it in Qt's pixmap cache each time.
-    QHash<QString, QIcon> statusSymbols;
-    TimerId ageTimer = 0;                    // repaints the rows when an age text changes
-    std::unique_ptr<ReopenPort> reopenPort;  // a second launch asks this copy to reopen
-    // Why a second launch could not reach the running copy; empty when it did, or when this
-    // copy runs.
-    QString reopenFailure;
-    bool hotShow = false;
-    bool hotSave = false;
-    bool hotSelection = false;
-    HotKeyRef showRef = 0;
-    HotKeyRef saveRef = 0;
-    HotKeyRef selectionRef = 0;
+    // The global shortcuts and the tray item.
+    RegisteredKeys registered;
+    TrayStatus tray;
+    // Copying from other applications and pasting into them.
     PendingCopy pendingCopy;
     CopyPermission permission;
-    // Ctrl+C keystrokes this process sent and the key observer has not reported yet.
-    int ownCopyKeys = 0;
-    double ownCopyKeysUntil = 0;
-    // The clipboard's change count at the last key-down seen, and when: the application in
-    // front may already have copied by the time its Ctrl+C reaches us.
-    qint64 changeAtLastKey = 0;
-    double lastKeyTime = -1;
-    OcrIndexing indexing;  // the pictures' recognition runs
+    CopyTap tap;
+    PasteTarget pasteTarget;
+    BrowserWatch chrome;
+    // The screenshot link, the pictures' text recognition, and the running copy itself.
+    ShotLink shots;
+    OcrIndexing indexing;
+    Lifetime life;
 
   private:
     PlatformServices sys;

@@ -7,9 +7,6 @@
 #include "app/tarnel.h"
 #include "capture/capture.h"
 #include "capture/privacy.h"
-#include "panel/drawing.h"
-#include "panel/history_table.h"
-#include "panel/list.h"
 #include "platform/accessibility.h"
 #include "platform/notifications.h"
 #include "platform/pasteboard.h"
@@ -21,8 +18,6 @@
 namespace {
 
 constexpr qint64 kFlashMs = 1500;
-constexpr qint64 kNoticeMs = 3000;
-constexpr quint32 kNoticeColor = 0x71E6E4;
 
 }  // namespace
 
@@ -38,9 +33,9 @@ void Tarnel::collect(bool manual) {
 
     // The live row showed content that is no longer on the clipboard: saving now would store
     // something other than what the user saw.
-    if (panelVisible() && liveImage && liveImage->change != change) {
-        liveImage.reset();
-        liveThumb = QImage();
+    if (panelVisible() && live.liveImage && live.liveImage->change != change) {
+        live.liveImage.reset();
+        live.liveThumb = QImage();
         reload();
         notify(QStringLiteral("Clipboard đã thay đổi · mở lại để xem ảnh mới"));
         return;
@@ -49,7 +44,7 @@ void Tarnel::collect(bool manual) {
     std::optional<RunningApplication> source = sys.workspace.frontmostApplication();
     if (panelVisible() && source &&
         source->processIdentifier == sys.workspace.currentApplication().processIdentifier)
-        source = target;
+        source = pasteTarget.target;
 
     const QString bundle = source ? source->bundleIdentifier : QString();
     std::optional<QString> message;
@@ -65,17 +60,10 @@ void Tarnel::collect(bool manual) {
         message = capturePasteboard(*store, board, source ? applicationName(*source) : QString(),
                                     change, false);
         if (!message) {
-            lastChange = change;
-            liveImage.reset();
-            liveThumb = QImage();
-            if (panelVisible()) {
-                filter = kAllItems;
-                if (search) search->clear();
-                if (table) table->deselectAll();
-                reload();
-                // The item just saved, not a pinned one listed above it.
-                selectIndex(rowIndexOf(rows, store->lastSaved()));
-            }
+            live.lastChange = change;
+            live.liveImage.reset();
+            live.liveThumb = QImage();
+            showSaved();
         }
     }
     feedback(message, manual);
@@ -101,28 +89,11 @@ void Tarnel::feedback(const std::optional<QString>& message, bool manual, bool w
     // desktops have no tray: a failure or a hint is also said where it can be read.
     if (message) sys.notifications.notify(*message);
 
-    sys.timers.cancel(flash);
-    flash = sys.timers.start(kFlashMs, false, 0, [this] {
-        flash = 0;
+    sys.timers.cancel(tray.flash);
+    tray.flash = sys.timers.start(kFlashMs, false, 0, [this] {
+        tray.flash = 0;
         setStatusSymbol(QStringLiteral("square.stack.3d.up"), QStringLiteral("Tarnel"));
-        sys.statusItem.setToolTip(statusToolTip.isEmpty() ? QStringLiteral("Tarnel")
-                                                          : statusToolTip);
-    });
-}
-
-void Tarnel::notify(const QString& message) {
-    sys.timers.cancel(reset);
-    if (hint) {
-        hint->setText(message);
-        QPalette palette = hint->palette();
-        palette.setColor(QPalette::WindowText, hexColor(kNoticeColor));
-        hint->setPalette(palette);
-    }
-    // `reset` stays set while refreshStatus runs, so the line keeps the message's text and only
-    // its colour returns; the next selection change writes the key hints again.
-    reset = sys.timers.start(kNoticeMs, false, 0, [this] {
-        const TimerId fired = reset;
-        refreshStatus();
-        if (reset == fired) reset = 0;
+        sys.statusItem.setToolTip(tray.statusToolTip.isEmpty() ? QStringLiteral("Tarnel")
+                                                               : tray.statusToolTip);
     });
 }

@@ -2,7 +2,7 @@
 #pragma once
 // The controller's state for indexing saved pictures by the words in them. While the panel is
 // open with "OCR" ticked, the newest picture without recognised text is handed to the
-// recogniser on a background thread, one at a time (`Tarnel::reading`); the result comes back
+// recogniser on a background thread, one at a time (`reading`); the result comes back
 // to the main thread, is stored, and the next picture follows.
 
 #include <QByteArray>
@@ -29,6 +29,8 @@ class OcrIndexing {
     // The recogniser the runs use, set once before the first run: main() sets the worker
     // process of this executable, tests a scripted one. Without one, every run fails.
     std::shared_ptr<Recognizer> recognizer;
+    // A run is in flight for the controller (src/ocr/reading.cpp).
+    bool reading = false;
 
     // Recognises `picture` on a background thread: accurately unless the fast mode has taken
     // over, and after an accurate run that failed, once more in the fast mode, which then

@@ -17,6 +17,7 @@
 #include "panel/drawing.h"
 #include "panel/header.h"
 #include "panel/history_table.h"
+#include "panel/rows.h"
 #include "panel/shelf.h"
 #include "platform/accessibility.h"
 #include "platform/clock.h"
@@ -47,10 +48,10 @@ bool writeItem(Pasteboard& board, int kind, const QByteArray& bytes, const QStri
 }
 
 std::optional<ItemRow> Tarnel::selected() {
-    if (!table) return std::nullopt;
-    const int row = table->selectedRow();
-    if (row < 0 || row >= rows.size()) return std::nullopt;
-    return rows[row];
+    if (!views.table) return std::nullopt;
+    const int row = views.table->selectedRow();
+    if (row < 0 || row >= listed.rows.size()) return std::nullopt;
+    return listed.rows[row];
 }
 
 namespace {
@@ -76,18 +77,18 @@ bool isLiveRow(const std::optional<ItemRow>& row) {
 }  // namespace
 
 void Tarnel::selectionChanged() {
-    if (reloading || !panel) return;
+    if (listed.reloading || !views.panel) return;
     const std::optional<ItemRow> s = selected();
-    copy->setEnabled(bool(s));
-    remove->setEnabled(s && !isLiveRow(s));
-    pin->setEnabled(s && !isLiveRow(s));
-    const bool pastes = focus || pasteKeys;
-    copy->setText(pastes ? QStringLiteral("Dán  ↵") : QStringLiteral("Sao chép  ↵"));
-    pin->setText(s && s->pin ? QStringLiteral("Bỏ ghim") : QStringLiteral("Ghim"));
-    pin->setToolTip(keyNames(QStringLiteral("Ghim hoặc bỏ ghim (⌘P)")));
+    views.copy->setEnabled(bool(s));
+    views.remove->setEnabled(s && !isLiveRow(s));
+    views.pin->setEnabled(s && !isLiveRow(s));
+    const bool pastes = pasteTarget.focus || pasteTarget.pasteKeys;
+    views.copy->setText(pastes ? QStringLiteral("Dán  ↵") : QStringLiteral("Sao chép  ↵"));
+    views.pin->setText(s && s->pin ? QStringLiteral("Bỏ ghim") : QStringLiteral("Ghim"));
+    views.pin->setToolTip(keyNames(QStringLiteral("Ghim hoặc bỏ ghim (⌘P)")));
     // `reset` stays set while the notice's own timer refreshes the status, so the notice's
     // text survives that refresh; it is cleared once the notice is over.
-    if (!reset) {
+    if (!views.reset) {
         QString keysHint;
         if (s && isImageRow(*s))
             keysHint = QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    ⌘Y Xem lớn");
@@ -95,40 +96,44 @@ void Tarnel::selectionChanged() {
             keysHint = QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    ⌘C Sao chép");
         else
             keysHint = QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    ⌘V Dán sau khi sao chép");
-        hint->setText(keyNames(keysHint));
+        views.hint->setText(keyNames(keysHint));
     }
     showPhoto(viewer.hovered ? viewer.hovered : s);
 }
 
 void Tarnel::refreshStatus() {
-    if (!panel) return;
+    if (!views.panel) return;
     if (waitingForCopyPermission()) {
-        permissionButton->show();
-        permissionButton->setText(keyNames(QStringLiteral("Bật ⌘C")));
-        permissionButton->setToolTip(keyNames(QStringLiteral(
+        views.permissionButton->show();
+        views.permissionButton->setText(keyNames(QStringLiteral("Bật ⌘C")));
+        views.permissionButton->setToolTip(keyNames(QStringLiteral(
             "Tarnel nhận phím ⌘C dùng chung trong phiên X11 (Xorg) · bấm để thử lại")));
-        QObject::disconnect(permissionButton, &QPushButton::clicked, nullptr, nullptr);
-        QObject::connect(permissionButton, &QPushButton::clicked, permissionButton,
+        QObject::disconnect(views.permissionButton, &QPushButton::clicked, nullptr, nullptr);
+        QObject::connect(views.permissionButton, &QPushButton::clicked, views.permissionButton,
                          [this] { requestCopyPermission(); });
-    } else if (hotSelection && !sys.accessibility.isProcessTrusted()) {
-        permissionButton->show();
-        permissionButton->setText(QStringLiteral("Trợ năng"));
-        permissionButton->setToolTip(QStringLiteral("Cấp quyền Trợ năng để sao chép phần bôi đen"));
-        QObject::disconnect(permissionButton, &QPushButton::clicked, nullptr, nullptr);
-        QObject::connect(permissionButton, &QPushButton::clicked, permissionButton,
+    } else if (registered.hotSelection && !sys.accessibility.isProcessTrusted()) {
+        views.permissionButton->show();
+        views.permissionButton->setText(QStringLiteral("Trợ năng"));
+        views.permissionButton->setToolTip(
+            QStringLiteral("Cấp quyền Trợ năng để sao chép phần bôi đen"));
+        QObject::disconnect(views.permissionButton, &QPushButton::clicked, nullptr, nullptr);
+        QObject::connect(views.permissionButton, &QPushButton::clicked, views.permissionButton,
                          [this] { selectionAccess(); });
     } else {
-        permissionButton->hide();
+        views.permissionButton->hide();
     }
-    keys->setText(hotShow ? QStringLiteral("Phím tắt    ") + shortcutLabel(showKey)
-                          : QStringLiteral("Phím tắt…"));
-    save->setText(hotSave ? QStringLiteral("＋ Lưu    ") + shortcutLabel(saveKey)
-                          : QStringLiteral("＋ Lưu clipboard"));
-    layOutHeader(static_cast<FlatButton*>(permissionButton.data()),
-                 static_cast<FlatButton*>(keys.data()), static_cast<FlatButton*>(save.data()));
-    QPalette palette = hint->palette();
+    views.keys->setText(registered.hotShow
+                            ? QStringLiteral("Phím tắt    ") + shortcutLabel(registered.showKey)
+                            : QStringLiteral("Phím tắt…"));
+    views.save->setText(registered.hotSave
+                            ? QStringLiteral("＋ Lưu    ") + shortcutLabel(registered.saveKey)
+                            : QStringLiteral("＋ Lưu clipboard"));
+    layOutHeader(static_cast<FlatButton*>(views.permissionButton.data()),
+                 static_cast<FlatButton*>(views.keys.data()),
+                 static_cast<FlatButton*>(views.save.data()));
+    QPalette palette = views.hint->palette();
     palette.setColor(QPalette::WindowText, mutedColor());
-    hint->setPalette(palette);
+    views.hint->setPalette(palette);
     selectionChanged();
 }
 
@@ -149,8 +154,8 @@ void Tarnel::sendSelectionTo(Pasteboard& board, bool paste) {
     if (isLiveRow(s)) {
         if (board.changeCount() != *s->change) {
             exitGallery();
-            liveImage.reset();
-            liveThumb = QImage();
+            live.liveImage.reset();
+            live.liveThumb = QImage();
             reload();
             notify(QStringLiteral("Clipboard đã thay đổi"));
             return;
@@ -166,16 +171,16 @@ void Tarnel::sendSelectionTo(Pasteboard& board, bool paste) {
         }
         // xterm's paste keys take the highlighted text: the item becomes that too.
         Pasteboard* primary = sys.pasteboards.primary();
-        if (paste && pasteKeys == Keystroke::InsertPaste && primary &&
+        if (paste && pasteTarget.pasteKeys == Keystroke::InsertPaste && primary &&
             (s->kind == kTextItem || s->kind == kLinkItem))
             writeItem(*primary, s->kind, *bytes, format);
     }
 
-    lastChange = board.changeCount();
-    const qint64 written = lastChange;
-    const std::optional<RunningApplication> pasteTarget = target;
-    const std::shared_ptr<AccessibleElement> pasteFocus = focus;
-    const std::optional<Keystroke> keys = pasteKeys;
+    live.lastChange = board.changeCount();
+    const qint64 written = live.lastChange;
+    const std::optional<RunningApplication> target = pasteTarget.target;
+    const std::shared_ptr<AccessibleElement> pasteFocus = pasteTarget.focus;
+    const std::optional<Keystroke> keys = pasteTarget.pasteKeys;
     cancelCopy();
     close();
 
@@ -187,11 +192,11 @@ void Tarnel::sendSelectionTo(Pasteboard& board, bool paste) {
             feedback(keyNames(QStringLiteral("Đã sao chép · nhấn ⌘V trong ô cần dán")), true,
                      false);
     };
-    if (!pasteTarget || (!pasteFocus && !keys)) {
+    if (!target || (!pasteFocus && !keys)) {
         fallback();
         return;
     }
-    const RunningApplication app = *pasteTarget;
+    const RunningApplication app = *target;
     const double deadline = sys.clock.uptimeSeconds() + kActivationWaitSeconds;
     sys.timers.runOnMain(kPasteDelayMs, [this, app, pasteFocus, keys, written, deadline, fallback] {
         // Once the panel is gone the window manager may give the focus back to that window by

@@ -52,45 +52,45 @@ void Tarnel::build() {
     // light yellow over the dark panel.
     QToolTip::setPalette(panelPalette());
     auto* shelf = new Shelf;
-    panel = shelf;
+    views.panel = shelf;
     shelf->resignedKey = [this] { windowDidResignKey(); };
     shelf->closeRequested = [this] {
-        if (sheet) return false;
+        if (views.sheet) return false;
         close();
         return true;
     };
 
-    canvas = new Canvas(shelf);
+    views.canvas = new Canvas(shelf);
 
-    state = makeLabel(canvas, QString(), mutedColor(), QRect(129, 20, 80, 20), 12);
+    views.state = makeLabel(views.canvas, QString(), mutedColor(), QRect(129, 20, 80, 20), 12);
 
-    FlatButton* button = flatButton(canvas, keyNames(QStringLiteral("Bật ⌘C")),
+    FlatButton* button = flatButton(views.canvas, keyNames(QStringLiteral("Bật ⌘C")),
                                     QRect(191, 14, 96, 29), [this] { requestCopyPermission(); });
     button->setBackground(hexColor(0xFFBE70, 0.18));
     button->setToolTip(keyNames(
         QStringLiteral("Tarnel nhận phím ⌘C dùng chung trong phiên X11 (Xorg) · bấm để thử lại")));
-    permissionButton = button;
+    views.permissionButton = button;
 
-    button = flatButton(canvas, QStringLiteral("Phím tắt…"), QRect(293, 14, 150, 29),
+    button = flatButton(views.canvas, QStringLiteral("Phím tắt…"), QRect(293, 14, 150, 29),
                         [this] { shortcuts(); });
     button->setBackground(withAlpha(mutedColor(), 0.10));
-    keys = button;
+    views.keys = button;
 
-    button = flatButton(canvas, QStringLiteral("＋ Lưu clipboard"), QRect(451, 14, 130, 29),
+    button = flatButton(views.canvas, QStringLiteral("＋ Lưu clipboard"), QRect(451, 14, 130, 29),
                         [this] { saveNow(); });
     button->setTint(accentColor());
     button->setBackground(withAlpha(accentColor(), 0.12));
     button->setToolTip(QStringLiteral("Lưu clipboard hiện tại"));
-    save = button;
+    views.save = button;
 
     // The menu opens under the gear button itself.
-    button = flatButton(canvas, QString(), QRect(588, 14, 30, 29), [] {});
+    button = flatButton(views.canvas, QString(), QRect(588, 14, 30, 29), [] {});
     QObject::connect(button, &QPushButton::clicked, button, [this, button] { menu(button); });
     button->setSymbol(QStringLiteral("gearshape"), mutedColor(), 16);
     button->setToolTip(QStringLiteral("Tùy chọn"));
     button->setAccessibleName(QStringLiteral("Tùy chọn"));
 
-    SearchField* field = makeSearchField(canvas);
+    SearchField* field = makeSearchField(views.canvas);
     field->clipboardText = [this] {
         return sys.pasteboards.general().string(QString::fromLatin1(NSPasteboardTypeString),
                                                 kPasteLimit);
@@ -104,11 +104,12 @@ void Tarnel::build() {
         return sys.pasteboards.general().types().contains(
             QString::fromLatin1(NSPasteboardTypeString));
     };
-    search = field;
-    QObject::connect(search, &QLineEdit::textEdited, search, [this] { searchChanged(); });
-    new PreeditWatch(search);
+    views.search = field;
+    QObject::connect(views.search, &QLineEdit::textEdited, views.search,
+                     [this] { searchChanged(); });
+    new PreeditWatch(views.search);
 
-    auto* box = new QCheckBox(QStringLiteral("OCR"), canvas);
+    auto* box = new QCheckBox(QStringLiteral("OCR"), views.canvas);
     box->setGeometry(482, 66, 82, 24);
     box->setFont(uiFont(13, QFont::Normal));
     box->setFocusPolicy(Qt::NoFocus);
@@ -118,28 +119,29 @@ void Tarnel::build() {
     box->setChecked(sys.settings.boolean(QString::fromLatin1(defaults::ocr), false));
     box->setToolTip(QStringLiteral(
         "Tìm chữ trong ảnh đã lưu bằng Tesseract trên máy. Bỏ chọn để xóa chỉ mục OCR."));
-    QObject::connect(box, &QCheckBox::clicked, box, [this] { toggleOCR(); });
-    ocr = box;
+    QObject::connect(box, &QCheckBox::clicked, box, [this, box] { toggleOCR(box->isChecked()); });
+    views.ocr = box;
 
-    button = flatButton(canvas, QStringLiteral("esc"), QRect(569, 66, 43, 24), [this] { close(); });
+    button = flatButton(views.canvas, QStringLiteral("esc"), QRect(569, 66, 43, 24),
+                        [this] { close(); });
     button->setBackground(QColor(255, 255, 255, qRound(0.07 * 255)));
 
     static const char* const kTabTitles[] = {"Tất cả", "Văn bản", "Liên kết",
                                              "Ảnh",    "Tệp",     "Đã ghim"};
     const QString tabTip = keyNames(QStringLiteral("Tab sang nhóm tiếp theo · ⇧Tab quay lại"));
-    tabs.clear();
+    views.tabs.clear();
     for (int i = 0; i < 6; ++i) {
-        button = flatButton(canvas, QString::fromUtf8(kTabTitles[i]),
+        button = flatButton(views.canvas, QString::fromUtf8(kTabTitles[i]),
                             QRect(18 + 101 * i, 111, 98, 29), [this, i] { tab(i); });
         button->setToolTip(tabTip);
-        tabs.append(button);
+        views.tabs.append(button);
     }
 
-    auto* list = new HistoryTable(canvas);
+    auto* list = new HistoryTable(views.canvas);
     list->setGeometry(16, 157, 608, 282);
-    list->setRows(&rows);
+    list->setRows(&listed.rows);
     list->selectionDidChange = [this] {
-        if (reloading) return;
+        if (listed.reloading) return;
         hoverRow(-1);
         selectionChanged();
     };
@@ -151,25 +153,26 @@ void Tarnel::build() {
     // Keys typed while the list has the focus reach the input method too; what it composes
     // goes on in the search field, where typing from the list lands.
     list->inputMethodTarget = [this]() -> QWidget* {
-        if (search && !search->hasFocus()) search->setFocus(Qt::OtherFocusReason);
-        return search;
+        if (views.search && !views.search->hasFocus()) views.search->setFocus(Qt::OtherFocusReason);
+        return views.search;
     };
-    table = list;
+    views.table = list;
 
-    Label* label = makeLabel(canvas, QString(), Qt::white, QRect(25, 262, 590, 31), 20);
+    Label* label = makeLabel(views.canvas, QString(), Qt::white, QRect(25, 262, 590, 31), 20);
     label->setAlignment(Qt::AlignCenter);
-    empty = label;
-    label = makeLabel(canvas, QString(), mutedColor(), QRect(20, 299, 600, 26), 13);
+    views.empty = label;
+    label = makeLabel(views.canvas, QString(), mutedColor(), QRect(20, 299, 600, 26), 13);
     label->setAlignment(Qt::AlignCenter);
-    detail = label;
-    hint = makeLabel(canvas, QString(), mutedColor(), QRect(23, 464, 360, 21), 12);
+    views.detail = label;
+    views.hint = makeLabel(views.canvas, QString(), mutedColor(), QRect(23, 464, 360, 21), 12);
 
-    remove = flatButton(canvas, QStringLiteral("Xóa"), QRect(397, 456, 43, 32),
-                        [this] { deleteItem(); });
-    remove->setToolTip(QStringLiteral("Xóa mục đã chọn (Delete hoặc Ctrl+Backspace)"));
-    pin = flatButton(canvas, QStringLiteral("Ghim"), QRect(443, 456, 64, 32), [this] { star(); });
-    button = flatButton(canvas, QString(), QRect(512, 456, 106, 32), [this] { choose(); });
+    views.remove = flatButton(views.canvas, QStringLiteral("Xóa"), QRect(397, 456, 43, 32),
+                              [this] { deleteItem(); });
+    views.remove->setToolTip(QStringLiteral("Xóa mục đã chọn (Delete hoặc Ctrl+Backspace)"));
+    views.pin = flatButton(views.canvas, QStringLiteral("Ghim"), QRect(443, 456, 64, 32),
+                           [this] { star(); });
+    button = flatButton(views.canvas, QString(), QRect(512, 456, 106, 32), [this] { choose(); });
     button->setBackground(hexColor(0x334875));
     button->setTint(Qt::white);
-    copy = button;
+    views.copy = button;
 }

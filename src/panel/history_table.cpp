@@ -15,6 +15,7 @@
 
 #include "panel/drawing.h"
 #include "panel/list_accessible.h"
+#include "panel/rows.h"
 #include "platform/key_names.h"
 
 namespace {
@@ -67,10 +68,6 @@ KindLook kindLook(int kind) {
         default:
             return {};
     }
-}
-
-bool isImageRow(const ItemRow& row) {
-    return row.kind == kImageItem;
 }
 
 void Entry::draw(QPainter& p, qreal width, double now) const {

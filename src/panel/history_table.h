@@ -36,9 +36,6 @@ struct KindLook {
 };
 KindLook kindLook(int kind);
 
-// True for a picture row (kind 3).
-bool isImageRow(const ItemRow& row);
-
 // One row's content.
 struct Entry {
     const ItemRow* info = nullptr;

@@ -13,6 +13,7 @@
 
 #include "app/tarnel.h"
 #include "panel/history_table.h"
+#include "panel/rows.h"
 #include "panel/search_field.h"
 #include "panel/shelf.h"
 #include "platform/key_codes.h"
@@ -49,13 +50,14 @@ int commandKey(const QKeyEvent* event) {
 }  // namespace
 
 bool Tarnel::route(QKeyEvent* event, QWindow* window) {
-    if (!panel || !search || sheet || !panel->isActiveWindow()) return false;
+    if (!views.panel || !views.search || views.sheet || !views.panel->isActiveWindow())
+        return false;
     // A pop-up menu over the panel (the field's menu, the tray menu, the options menu) keeps
     // its own keys, although the panel stays the active window meanwhile.
-    if (!window || window != panel->windowHandle()) return false;
-    if (QApplication::activeWindow() != panel) return false;
+    if (!window || window != views.panel->windowHandle()) return false;
+    if (QApplication::activeWindow() != views.panel) return false;
     if (viewer.gallery) return galleryKey(event);
-    if (PreeditWatch::composing(search)) return false;
+    if (PreeditWatch::composing(views.search)) return false;
     if (navigateList(event)) return true;
 
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -66,12 +68,12 @@ bool Tarnel::route(QKeyEvent* event, QWindow* window) {
     const std::optional<ItemRow> r = viewer.hovered ? viewer.hovered : selected();
     if (r && isImageRow(*r) &&
         ((key == Qt::Key_Y && ctrl) ||
-         (key == Qt::Key_Space && !ctrl && search->text().isEmpty()))) {
+         (key == Qt::Key_Space && !ctrl && views.search->text().isEmpty()))) {
         if (!event->isAutoRepeat()) {
             if (viewer.hovered) {
-                for (qsizetype i = 0; i < rows.size(); ++i)
-                    if (rows[i].id == viewer.hovered->id &&
-                        rows[i].change == viewer.hovered->change) {
+                for (qsizetype i = 0; i < listed.rows.size(); ++i)
+                    if (listed.rows[i].id == viewer.hovered->id &&
+                        listed.rows[i].change == viewer.hovered->change) {
                         selectIndex(i);
                         break;
                     }
@@ -93,9 +95,9 @@ bool Tarnel::route(QKeyEvent* event, QWindow* window) {
     // empty, or its cursor stands at the end with nothing selected.
     if (key == Qt::Key_Delete &&
         !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier))) {
-        const bool fieldAtEnd =
-            !search->hasSelectedText() && search->cursorPosition() == search->text().size();
-        if (search->text().isEmpty() || fieldAtEnd) {
+        const bool fieldAtEnd = !views.search->hasSelectedText() &&
+                                views.search->cursorPosition() == views.search->text().size();
+        if (views.search->text().isEmpty() || fieldAtEnd) {
             deleteItem();
             return true;
         }
@@ -111,21 +113,22 @@ bool Tarnel::route(QKeyEvent* event, QWindow* window) {
                 deleteItem();
                 return true;
             case Qt::Key_F:
-                search->setFocus(Qt::ShortcutFocusReason);
+                views.search->setFocus(Qt::ShortcutFocusReason);
                 return true;
             case Qt::Key_C:
-                if (search->hasSelectedText())
-                    search->copy();
+                if (views.search->hasSelectedText())
+                    views.search->copy();
                 else
                     use(false);
                 return true;
             case Qt::Key_V:
                 // Only into the field being edited; from the list it does nothing.
-                if (search->hasFocus()) static_cast<SearchField*>(search.data())->pasteText();
+                if (views.search->hasFocus())
+                    static_cast<SearchField*>(views.search.data())->pasteText();
                 return true;
             case Qt::Key_A:
-                search->setFocus(Qt::ShortcutFocusReason);
-                search->selectAll();
+                views.search->setFocus(Qt::ShortcutFocusReason);
+                views.search->selectAll();
                 return true;
             case Qt::Key_W:
                 close();
@@ -139,36 +142,37 @@ bool Tarnel::route(QKeyEvent* event, QWindow* window) {
     }
 
     // Typing from anywhere in the panel goes to the search field.
-    if (search->hasFocus()) return false;
+    if (views.search->hasFocus()) return false;
     if (mods & Qt::MetaModifier) return false;
     const QString text = event->text();
     if (text.isEmpty()) return false;
     const char16_t first = text.at(0).unicode();
     if (first < 0x20 || first == 0x7F || first >= 0xF700) return false;
-    search->setFocus(Qt::OtherFocusReason);
+    views.search->setFocus(Qt::OtherFocusReason);
     QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
                    event->nativeVirtualKey(), event->nativeModifiers(), event->text(),
                    event->isAutoRepeat(), ushort(event->count()));
-    QApplication::sendEvent(search, &copy);
+    QApplication::sendEvent(views.search, &copy);
     return true;
 }
 
 bool Tarnel::navigateList(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Down || key == Qt::Key_Up) {
-        if (!rows.isEmpty()) {
+        if (!listed.rows.isEmpty()) {
             const qint64 step = key == Qt::Key_Down ? 1 : -1;
-            selectIndex(std::clamp<qint64>(table->selectedRow() + step, 0, rows.size() - 1));
+            selectIndex(
+                std::clamp<qint64>(views.table->selectedRow() + step, 0, listed.rows.size() - 1));
         }
         return true;
     }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         const Qt::KeyboardModifiers mods = event->modifiers();
         if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-        const qint64 count = tabs.size();
+        const qint64 count = views.tabs.size();
         if (count > 0 && !event->isAutoRepeat()) {
             const bool back = key == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
-            tab(back ? (count - 1 + filter) % count : (count + 1 + filter) % count);
+            tab(back ? (count - 1 + listed.filter) % count : (count + 1 + listed.filter) % count);
         }
         return true;
     }
@@ -176,22 +180,22 @@ bool Tarnel::navigateList(QKeyEvent* event) {
 }
 
 void Tarnel::tab(qint64 value) {
-    filter = value;
-    if (!table) return;
-    table->deselectAll();
+    listed.filter = value;
+    if (!views.table) return;
+    views.table->deselectAll();
     reload();
-    if (search && !search->hasFocus()) search->setFocus(Qt::TabFocusReason);
+    if (views.search && !views.search->hasFocus()) views.search->setFocus(Qt::TabFocusReason);
 }
 
 void Tarnel::searchChanged() {
-    if (!table) return;
-    table->deselectAll();
+    if (!views.table) return;
+    views.table->deselectAll();
     reload();
 }
 
 void Tarnel::selectIndex(qint64 index) {
-    if (!table || index < 0 || index >= rows.size()) return;
+    if (!views.table || index < 0 || index >= listed.rows.size()) return;
     hoverRow(-1);
-    table->selectRow(int(index));
-    table->scrollRowToVisible(int(index));
+    views.table->selectRow(int(index));
+    views.table->scrollRowToVisible(int(index));
 }

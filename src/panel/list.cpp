@@ -10,6 +10,7 @@
 #include "panel/controls.h"
 #include "panel/drawing.h"
 #include "panel/history_table.h"
+#include "panel/rows.h"
 #include "panel/shelf.h"
 #include "platform/key_names.h"
 #include "shortcuts/shortcut.h"
@@ -39,64 +40,66 @@ qsizetype rowIndexOf(const QList<ItemRow>& rows, qint64 id) {
 }
 
 void Tarnel::reload() {
-    if (!panel) return;
-    reloading = true;
+    if (!views.panel) return;
+    listed.reloading = true;
     ++viewer.hoverToken;
     viewer.pendingHover.reset();
     viewer.hovered.reset();
-    table->setHoveredRow(-1);
+    views.table->setHoveredRow(-1);
 
     const std::optional<ItemRow> before = selected();
-    const QString text = search->text();
-    rows = store ? store->find(text, filter, ocr && ocr->isChecked()) : QList<ItemRow>();
+    const QString text = views.search->text();
+    listed.rows = store ? store->find(text, listed.filter, views.ocr && views.ocr->isChecked())
+                        : QList<ItemRow>();
 
     // The clipboard's unsaved picture leads the list under "Tất cả" and "Ảnh" while the
     // search matches its title.
-    if (liveImage && (filter == kAllItems || filter == kImageItem) &&
+    if (live.liveImage && (listed.filter == kAllItems || listed.filter == kImageItem) &&
         containsWords(QStringLiteral("anh tren clipboard"), searchWords(text)))
-        rows.prepend(*liveImage);
+        listed.rows.prepend(*live.liveImage);
 
-    imageRows.clear();
-    for (const ItemRow& row : rows)
-        if (isImageRow(row)) imageRows.append(row);
+    listed.imageRows.clear();
+    for (const ItemRow& row : listed.rows)
+        if (isImageRow(row)) listed.imageRows.append(row);
 
-    table->reloadData();
+    views.table->reloadData();
 
-    for (QPushButton* button : tabs) {
+    for (QPushButton* button : views.tabs) {
         auto* flat = static_cast<FlatButton*>(button);
-        const bool current = tabs.indexOf(button) == filter;
+        const bool current = views.tabs.indexOf(button) == listed.filter;
         flat->setBackground(current ? hexColor(0x71E6E4, 0.14) : QColor(Qt::transparent));
         flat->setTint(current ? accentColor() : mutedColor());
     }
 
-    empty->setHidden(!rows.isEmpty());
-    detail->setHidden(!rows.isEmpty());
+    views.empty->setHidden(!listed.rows.isEmpty());
+    views.detail->setHidden(!listed.rows.isEmpty());
     const EmptyState texts =
-        emptyState(filter, !text.isEmpty(), listener, hotSelection, hotSave, selectionKey, saveKey);
-    empty->setText(texts.headline);
-    detail->setText(texts.detail);
+        emptyState(listed.filter, !text.isEmpty(), tap.listener, registered.hotSelection,
+                   registered.hotSave, registered.selectionKey, registered.saveKey);
+    views.empty->setText(texts.headline);
+    views.detail->setText(texts.detail);
 
     // The same item stays selected wherever it moved; otherwise the first row.
-    bool leaveGallery = viewer.gallery && rows.isEmpty();
-    if (!rows.isEmpty()) {
+    bool leaveGallery = viewer.gallery && listed.rows.isEmpty();
+    if (!listed.rows.isEmpty()) {
         qsizetype index = -1;
         if (before)
-            for (qsizetype i = 0; i < rows.size() && index < 0; ++i)
-                if (rows[i].id == before->id) index = i;
+            for (qsizetype i = 0; i < listed.rows.size() && index < 0; ++i)
+                if (listed.rows[i].id == before->id) index = i;
         if (index < 0) {
             index = 0;
             leaveGallery = viewer.gallery;
         }
-        table->selectRow(int(index));
-        table->scrollRowToVisible(int(index));
+        views.table->selectRow(int(index));
+        views.table->scrollRowToVisible(int(index));
     }
-    reloading = false;
+    listed.reloading = false;
     if (leaveGallery) {
         exitGallery();
         notify(QStringLiteral("Ảnh vừa rời lịch sử"));
     }
 
-    state->setText(QStringLiteral("%1 mục").arg(rows.size()));
+    views.state->setText(QStringLiteral("%1 mục").arg(listed.rows.size()));
     selectionChanged();
     refreshAges();
 }

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "panel/history_table.h"
+#include "panel/rows.h"
 #include "platform/key_names.h"
 
 namespace {

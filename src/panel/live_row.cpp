@@ -22,12 +22,13 @@ bool stillLive(const std::optional<ItemRow>& live, const ItemRow& row) {
 }  // namespace
 
 void Tarnel::loadLiveThumb() {
-    if (!liveImage) return;
-    const ItemRow row = *liveImage;
+    if (!live.liveImage) return;
+    const ItemRow row = *live.liveImage;
     sys.timers.runOnMain(0, [this, row] {
         Pasteboard& board = sys.pasteboards.general();
-        if (!stillLive(liveImage, row) || !panelVisible() || board.changeCount() != *row.change ||
-            sys.secureInput.lastKeyboardGrab() || hasPrivateContent(board))
+        if (!stillLive(live.liveImage, row) || !panelVisible() ||
+            board.changeCount() != *row.change || sys.secureInput.lastKeyboardGrab() ||
+            hasPrivateContent(board))
             return;
         const std::optional<QString> type = availableImageType(board);
         if (!type) return;
@@ -37,13 +38,14 @@ void Tarnel::loadLiveThumb() {
             const QByteArray png = iconPNG(bytes);
             if (png.isEmpty()) return;
             sys.timers.runOnMain(0, [this, png, row] {
-                if (!stillLive(liveImage, row) ||
+                if (!stillLive(live.liveImage, row) ||
                     sys.pasteboards.general().changeCount() != *row.change)
                     return;
                 const QImage icon = makeThumbnail(png, kRowIconPixels);
                 if (icon.isNull()) return;
-                liveThumb = icon;
-                if (table && !rows.isEmpty() && rows.first().change) table->reloadRow(0);
+                live.liveThumb = icon;
+                if (views.table && !listed.rows.isEmpty() && listed.rows.first().change)
+                    views.table->reloadRow(0);
             });
         });
     });

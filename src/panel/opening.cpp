@@ -36,11 +36,11 @@ constexpr qint64 kResignCheckMs = 100;
 }  // namespace
 
 bool Tarnel::panelVisible() const {
-    return panel && panel->isVisible();
+    return views.panel && views.panel->isVisible();
 }
 
 void Tarnel::show() {
-    if (sheet) return;
+    if (views.sheet) return;
     // Every look at the application in front, from here to the panel in front, shares one
     // allowance: an application that answers slowly or never cannot hold the panel back.
     AccessibilityAction action(sys.accessibility);
@@ -48,72 +48,74 @@ void Tarnel::show() {
     finishPendingCopy();
     refreshPermission();
 
-    sys.timers.cancel(unload);
-    unload = 0;
-    sys.timers.cancel(resignCheck);
-    resignCheck = 0;
+    sys.timers.cancel(views.unload);
+    views.unload = 0;
+    sys.timers.cancel(views.resignCheck);
+    views.resignCheck = 0;
 
     // Opened again while shown, the panel is itself the window in front: the application the
     // user came from, and the field a paste goes into, stay those of the first opening.
     const bool shown = panelVisible();
-    const std::optional<RunningApplication> shownTarget = target;
-    const std::shared_ptr<AccessibleElement> shownFocus = focus;
-    const std::optional<Keystroke> shownKeys = pasteKeys;
+    const std::optional<RunningApplication> shownTarget = pasteTarget.target;
+    const std::shared_ptr<AccessibleElement> shownFocus = pasteTarget.focus;
+    const std::optional<Keystroke> shownKeys = pasteTarget.pasteKeys;
 
     // The paste target is whatever was in front before the panel takes the focus.
-    target = sys.workspace.frontmostApplication();
-    if (target && target->bundleIdentifier == sys.workspace.currentApplication().bundleIdentifier)
-        target.reset();
-    if (shown) target = shownTarget;
-    const QString targetBundle = target ? target->bundleIdentifier : QString();
+    pasteTarget.target = sys.workspace.frontmostApplication();
+    if (pasteTarget.target &&
+        pasteTarget.target->bundleIdentifier == sys.workspace.currentApplication().bundleIdentifier)
+        pasteTarget.target.reset();
+    if (shown) pasteTarget.target = shownTarget;
+    const QString targetBundle =
+        pasteTarget.target ? pasteTarget.target->bundleIdentifier : QString();
     const QStringList excluded = sys.settings.stringList(QString::fromLatin1(defaults::excluded));
     const bool targetExcluded = isExcludedApp(targetBundle, excluded);
     // The field a paste on Return goes into: the focused text field of that application.
     if (shown) {
-        focus = shownFocus;
-        pasteKeys = shownKeys;
+        pasteTarget.focus = shownFocus;
+        pasteTarget.pasteKeys = shownKeys;
     } else {
-        focus.reset();
-        pasteKeys.reset();
-        if (target && !targetExcluded &&
+        pasteTarget.focus.reset();
+        pasteTarget.pasteKeys.reset();
+        if (pasteTarget.target && !targetExcluded &&
             sys.settings.boolean(QString::fromLatin1(defaults::paste), false)) {
-            focus = focusedEditableElement(sys, target->processIdentifier);
+            pasteTarget.focus = focusedEditableElement(sys, pasteTarget.target->processIdentifier);
             // No field to be seen (a terminal, or an application that shows its fields only to
             // a screen reader): the paste is made with keys, never into a password field.
-            if (!focus) pasteKeys = keyPasteFor(sys, *target);
+            if (!pasteTarget.focus) pasteTarget.pasteKeys = keyPasteFor(sys, *pasteTarget.target);
         }
     }
 
     ready();
-    if (!panel) build();
+    if (!views.panel) build();
     // Without a compositing manager the translucent corners would show black.
-    panel->setRounded(!sys.workspace.hasCompositingManager());
+    views.panel->setRounded(!sys.workspace.hasCompositingManager());
     resetViewer();
-    liveThumb = QImage();
+    live.liveThumb = QImage();
 
     // The clipboard's current picture gets a row of its own when it is not saved yet and may
     // be shown.
-    liveImage.reset();
+    live.liveImage.reset();
     Pasteboard& board = sys.pasteboards.general();
     if (!sys.secureInput.probeKeyboardGrab() && !targetExcluded) {
         const qint64 c = board.changeCount();
-        if (c != lastChange && availableImageType(board) && !offersFileList(board) &&
+        if (c != live.lastChange && availableImageType(board) && !offersFileList(board) &&
             !hasPrivateContent(board) && board.changeCount() == c) {
-            ItemRow live;
-            live.id = 0;
-            live.kind = kImageItem;
-            live.title = QStringLiteral("Ảnh trên clipboard");
-            live.source = QStringLiteral("Chưa lưu  ·  Bấm Lưu để giữ trong lịch sử");
-            live.pin = 0;
-            live.change = c;
-            live.time = sys.clock.now();
-            liveImage = live;
+            ItemRow row;
+            row.id = 0;
+            row.kind = kImageItem;
+            row.title = QStringLiteral("Ảnh trên clipboard");
+            row.source = QStringLiteral("Chưa lưu  ·  Bấm Lưu để giữ trong lịch sử");
+            row.pin = 0;
+            row.change = c;
+            row.time = sys.clock.now();
+            live.liveImage = row;
         }
     }
 
-    search->setText(QString());
-    filter = kAllItems;
-    table->deselectAll();
+    views.search->setText(QString());
+    listed.filter = kAllItems;
+    views.table->deselectAll();
     if (store) store->purge();
     reload();
     refreshStatus();
@@ -124,21 +126,21 @@ void Tarnel::show() {
         for (QScreen* screen : screens) frames.append(screen->geometry());
         const int primary = int(screens.indexOf(QGuiApplication::primaryScreen()));
         const int index = panelScreen(frames, std::max(0, primary), QCursor::pos());
-        sys.workspace.placeWindow(
-            *panel, panelOrigin(screens[index]->availableGeometry(), !imageRows.isEmpty()));
+        sys.workspace.placeWindow(*views.panel, panelOrigin(screens[index]->availableGeometry(),
+                                                            !listed.imageRows.isEmpty()));
     }
 
     viewer.previewActive = true;
     showPhoto(selected());
 
-    panel->show();
-    panel->raise();
-    panel->activateWindow();
+    views.panel->show();
+    views.panel->raise();
+    views.panel->activateWindow();
     // The window manager focuses the panel at once, but the toolkit may still be settling the
     // focus change of a panel hidden moments ago and report no active window; keys and the
     // deactivation that hides the panel both rely on the panel being the active window.
-    QApplication::setActiveWindow(panel);
-    search->setFocus(Qt::OtherFocusReason);
+    QApplication::setActiveWindow(views.panel);
+    views.search->setFocus(Qt::OtherFocusReason);
 
     loadLiveThumb();
     indexNext();
@@ -152,30 +154,30 @@ void Tarnel::show() {
         notify(keyNames(QStringLiteral("Chrome · không lưu văn bản, dùng ⌘V để dán")));
     else if (sys.settings.boolean(QString::fromLatin1(defaults::clipboardBlocked), false))
         notify(QStringLiteral("macOS đang chặn quyền đọc clipboard"));
-    else if (!hotSelection)
+    else if (!registered.hotSelection)
         notify(QStringLiteral("Trùng phím chép phần chọn · đổi trong Phím tắt"));
-    else if (!hotSave && hotShow)
+    else if (!registered.hotSave && registered.hotShow)
         notify(QStringLiteral("Trùng phím lưu · chọn lại Phím tắt"));
-    else if (!hotShow)
+    else if (!registered.hotShow)
         notify(QStringLiteral("Trùng phím mở · chọn lại Phím tắt"));
-    else if (!listener && storedShortcut(sys.settings, QString::fromLatin1(defaults::saveKey),
-                                         kDefaultSaveShortcut) == kSharedCopyShortcut)
+    else if (!tap.listener && storedShortcut(sys.settings, QString::fromLatin1(defaults::saveKey),
+                                             kDefaultSaveShortcut) == kSharedCopyShortcut)
         notify(keyNames(QStringLiteral("⌘C dùng chung cần phiên X11 (Xorg) · dùng ⌃⌥C")));
 }
 
 void Tarnel::refreshAges() {
-    sys.timers.cancel(ageTimer);
-    ageTimer = 0;
-    if (!panelVisible() || !table) return;
+    sys.timers.cancel(views.ageTimer);
+    views.ageTimer = 0;
+    if (!panelVisible() || !views.table) return;
     // Ages are drawn from the clock when a row paints; one repaint of every row keeps an
     // older item from reading younger than a newer one.
-    table->viewport()->update();
+    views.table->viewport()->update();
     QList<double> times;
-    for (const ItemRow& row : rows) times.append(row.time);
+    for (const ItemRow& row : listed.rows) times.append(row.time);
     const double wait = nextAgeChange(sys.clock.now(), times);
     if (wait < 0) return;
-    ageTimer = sys.timers.start(qint64(std::ceil(wait * 1000)), false, 0, [this] {
-        ageTimer = 0;
+    views.ageTimer = sys.timers.start(qint64(std::ceil(wait * 1000)), false, 0, [this] {
+        views.ageTimer = 0;
         refreshAges();
     });
 }
@@ -195,7 +197,7 @@ void Tarnel::statusClick(bool context) {
 }
 
 void Tarnel::close() {
-    if (panel) panel->hide();
+    if (views.panel) views.panel->hide();
     clearPanel();
 }
 
@@ -208,43 +210,41 @@ void Tarnel::windowDidResignKey() {
     // succession can receive the deactivation of its previous showing after it is in front
     // again. The window manager's own word on the active window decides, a moment later.
     // A check left from an earlier showing must not judge this one: show and close cancel it.
-    sys.timers.cancel(resignCheck);
-    resignCheck = sys.timers.start(kResignCheckMs, false, 0, [this] {
-        resignCheck = 0;
+    sys.timers.cancel(views.resignCheck);
+    views.resignCheck = sys.timers.start(kResignCheckMs, false, 0, [this] {
+        views.resignCheck = 0;
         if (!panelVisible()) return;
         const auto front = sys.workspace.frontmostApplication();
         if (front &&
             front->processIdentifier == sys.workspace.currentApplication().processIdentifier)
             return;
-        panel->hide();
+        views.panel->hide();
         clearPanel();
     });
 }
 
 void Tarnel::clearPanel() {
     resetViewer();
-    imageRows.clear();
-    target.reset();
-    focus.reset();
-    pasteKeys.reset();
-    liveImage.reset();
-    liveThumb = QImage();
-    if (search) search->setText(QString());
-    rows.clear();
-    if (table) table->reloadData();
-    sys.timers.cancel(reset);
-    reset = 0;
-    sys.timers.cancel(resignCheck);
-    resignCheck = 0;
-    sys.timers.cancel(ageTimer);
-    ageTimer = 0;
-    sys.timers.cancel(unload);
+    listed.imageRows.clear();
+    pasteTarget.target.reset();
+    pasteTarget.focus.reset();
+    pasteTarget.pasteKeys.reset();
+    live.liveImage.reset();
+    live.liveThumb = QImage();
+    if (views.search) views.search->setText(QString());
+    listed.rows.clear();
+    if (views.table) views.table->reloadData();
+    sys.timers.cancel(views.reset);
+    views.reset = 0;
+    sys.timers.cancel(views.resignCheck);
+    views.resignCheck = 0;
+    sys.timers.cancel(views.ageTimer);
+    views.ageTimer = 0;
+    sys.timers.cancel(views.unload);
     if (store) store->releaseCache();
-    unload = sys.timers.start(kUnloadMs, false, 0, [this] {
-        unload = 0;
+    views.unload = sys.timers.start(kUnloadMs, false, 0, [this] {
+        views.unload = 0;
         if (panelVisible()) return;
-        // Deleting the window deletes every control; the guarded pointers clear themselves.
-        delete panel.data();
-        tabs.clear();
+        releaseViews();
     });
 }

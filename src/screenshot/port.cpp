@@ -7,8 +7,6 @@
 #include "app/tarnel.h"
 #include "capture/capture.h"
 #include "capture/privacy.h"
-#include "panel/history_table.h"
-#include "panel/list.h"
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
 #include "platform/settings.h"
@@ -28,10 +26,10 @@ void Tarnel::configureShots() {
 }
 
 void Tarnel::listenForShots(const std::optional<QString>& name) {
-    shotPort.reset();
+    shots.shotPort.reset();
     if (!name) return;
     // A name that cannot be registered leaves the link off, silently.
-    shotPort = sys.messagePorts.listen(
+    shots.shotPort = sys.messagePorts.listen(
         *name, [this](qint64 messageId, const QByteArray& data) { shotCallback(messageId, data); });
 }
 
@@ -49,7 +47,7 @@ void Tarnel::shotCallback(qint64 messageId, const QByteArray& data) {
 
 void Tarnel::receiveShot(const QUuid& uuid, qint64 change) {
     const QStringList excluded = sys.settings.stringList(defaults::excluded);
-    if (!shotPort || isExcludedApp(QLatin1String(kPictavorIdentifier), excluded)) return;
+    if (!shots.shotPort || isExcludedApp(QLatin1String(kPictavorIdentifier), excluded)) return;
 
     // The cheap file checks come before the desktop is asked anything, so a flood of messages
     // naming no capture costs no round trip to the display and no keyboard probe.
@@ -57,7 +55,7 @@ void Tarnel::receiveShot(const QUuid& uuid, qint64 change) {
     std::unique_ptr<Pasteboard> board = sys.pasteboards.named(name);
     if (!board) return;
     const QPair<QString, qint64> capture{name, board->changeCount()};
-    if (savedShots.contains(capture) || !isAcceptedShot(*board)) return;
+    if (shots.savedShots.contains(capture) || !isAcceptedShot(*board)) return;
 
     const std::optional<RunningApplication> front = sys.workspace.frontmostApplication();
     if (front && !front->bundleIdentifier.isEmpty() &&
@@ -74,24 +72,17 @@ void Tarnel::receiveShot(const QUuid& uuid, qint64 change) {
                                     board->changeCount(), true);
     }
     if (!message) {
-        savedShots.append(capture);
-        if (savedShots.size() > kRememberedShots) savedShots.removeFirst();
+        shots.savedShots.append(capture);
+        if (shots.savedShots.size() > kRememberedShots) shots.savedShots.removeFirst();
         // A hand-over that arrives after a newer clipboard change was handled leaves that
         // change handled.
-        lastChange = std::max(lastChange, change);
+        live.lastChange = std::max(live.lastChange, change);
         // The live row stays only when it shows a newer clipboard than the capture.
-        if (!liveImage || liveImage->change.value_or(0) <= change) {
-            liveImage.reset();
-            liveThumb = QImage();
+        if (!live.liveImage || live.liveImage->change.value_or(0) <= change) {
+            live.liveImage.reset();
+            live.liveThumb = QImage();
         }
-        if (panelVisible()) {
-            // The new capture becomes the selection unless the user is elsewhere.
-            const bool follow = !viewer.gallery && search && search->text().isEmpty() && table &&
-                                table->selectedRow() < 1;
-            if (follow) table->deselectAll();
-            reload();
-            if (follow) selectIndex(rowIndexOf(rows, store->lastSaved()));
-        }
+        showArrival(true);
     }
     feedback(message, false);
     if (store) store->releaseCache();

@@ -8,7 +8,6 @@
 #include "app/tarnel.h"
 #include "capture/capture.h"
 #include "capture/privacy.h"
-#include "panel/history_table.h"
 #include "platform/accessibility.h"
 #include "platform/mouse_observer.h"
 #include "platform/pasteboard.h"
@@ -143,7 +142,7 @@ void Tarnel::checkChromeBoard(Pasteboard& board, const QString& bundle, qint64 p
     // be known (a change seen on Wayland), a change made while the browser was in front counts.
     const bool writerUnknown = chrome.chromeFromChange && board.ownerProcess() < 0;
     endChromeMenu();
-    if (change == lastChange || !availableImageType(board) ||
+    if (change == live.lastChange || !availableImageType(board) ||
         types.contains(QString::fromLatin1(NSPasteboardTypeFileURL)) || hasPrivateContent(board) ||
         (board.ownerProcess() != pid && !writerUnknown) || board.changeCount() != change ||
         writtenByOther(board, types, bundle))

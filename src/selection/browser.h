@@ -15,18 +15,6 @@
 #include "platform/clock.h"
 #include "platform/workspace.h"
 
-// The watch after a context click. `chromePID` 0 means no watch runs.
-struct BrowserWatch {
-    bool chromeClicks = false;  // the context-click observer is installed
-    TimerId chromeTimer = 0;    // the repeating check of a running watch
-    qint64 chromeStart = 0;     // the clipboard's change count at the context click
-    qint64 chromePID = 0;       // the browser process watched
-    double chromeUntil = 0;     // end of the watch, seconds of uptime
-    // Started by a clipboard change rather than a click (Wayland): the process that wrote the
-    // clipboard cannot be known, only that the browser was in front.
-    bool chromeFromChange = false;
-};
-
 // The identifier the browser items act on when no browser is in front.
 inline constexpr char kDefaultBrowser[] = "com.google.Chrome";
 

@@ -4,7 +4,6 @@
 // polled and re-checked when the panel opens.
 #include "app/tarnel.h"
 #include "capture/privacy.h"
-#include "panel/shelf.h"
 #include "platform/accessibility.h"
 #include "platform/key_codes.h"
 #include "platform/key_names.h"
@@ -37,8 +36,8 @@ bool Tarnel::startCopyTap() {
     sys.keyObserver.setHandler([this](const KeyEvent& event) {
         if (isPlainCopy(event)) observeCopy(event.changeBefore);
         if (event.changeBefore >= 0) return;
-        changeAtLastKey = sys.pasteboards.general().changeCount();
-        lastKeyTime = sys.clock.uptimeSeconds();
+        tap.changeAtLastKey = sys.pasteboards.general().changeCount();
+        tap.lastKeyTime = sys.clock.uptimeSeconds();
     });
     if (sys.keyObserver.enable()) return true;
     sys.keyObserver.setHandler({});
@@ -48,23 +47,23 @@ bool Tarnel::startCopyTap() {
 void Tarnel::stopCopyTap() {
     sys.keyObserver.disable();
     sys.keyObserver.setHandler({});
-    listener = false;
+    tap.listener = false;
 }
 
 void Tarnel::resumeListening() {
-    if (listener) sys.keyObserver.enable();
+    if (tap.listener) sys.keyObserver.enable();
 }
 
 void Tarnel::observeCopy(qint64 changeBefore) {
     // The Ctrl+C this process sent itself comes back here first.
-    if (ownCopyKeys > 0) {
-        const bool ours = sys.clock.uptimeSeconds() <= ownCopyKeysUntil;
-        ownCopyKeys = ours ? ownCopyKeys - 1 : 0;
+    if (tap.ownCopyKeys > 0) {
+        const bool ours = sys.clock.uptimeSeconds() <= tap.ownCopyKeysUntil;
+        tap.ownCopyKeys = ours ? tap.ownCopyKeys - 1 : 0;
         if (ours) return;
     }
     if (pendingCopy.copyingPID != 0 && pendingCopy.explicitSelection) return;
     AccessibilityAction action(sys.accessibility);
-    if ((panelVisible() && panel->isActiveWindow()) || sys.secureInput.probeKeyboardGrab()) {
+    if (panelActive() || sys.secureInput.probeKeyboardGrab()) {
         cancelCopy();
         return;
     }
@@ -79,9 +78,9 @@ void Tarnel::observeCopy(qint64 changeBefore) {
     // before (Ctrl going down) is the one from before the copy. A copy seen as the change itself
     // comes with the count from before.
     const bool recent =
-        lastKeyTime >= 0 && sys.clock.uptimeSeconds() - lastKeyTime <= kKeyMemorySeconds;
+        tap.lastKeyTime >= 0 && sys.clock.uptimeSeconds() - tap.lastKeyTime <= kKeyMemorySeconds;
     const qint64 change = changeBefore >= 0 ? changeBefore
-                          : recent          ? changeAtLastKey
+                          : recent          ? tap.changeAtLastKey
                                             : sys.pasteboards.general().changeCount();
     finishPendingCopy();
     beginCopy(change, front->processIdentifier, front->bundleIdentifier, applicationName(*front));
@@ -91,15 +90,15 @@ void Tarnel::observeCopy(qint64 changeBefore) {
 bool Tarnel::waitingForCopyPermission() {
     return storedShortcut(sys.settings, QString::fromLatin1(defaults::saveKey),
                           kDefaultSaveShortcut) == kSharedCopyShortcut &&
-           !listener;
+           !tap.listener;
 }
 
 void Tarnel::refreshPermission() {
-    if (listener && !sys.keyObserver.isRunning()) resumeListening();
+    if (tap.listener && !sys.keyObserver.isRunning()) resumeListening();
     // Observing keys needs the desktop's key events; accessibility does not give them here.
     if (waitingForCopyPermission() && sys.keyObserver.permitted()) {
         configure();
-        if (listener && panelVisible()) {
+        if (tap.listener && panelVisible()) {
             reload();
             notify(keyNames(QStringLiteral("Đã bật lưu bằng ⌘C")));
         }

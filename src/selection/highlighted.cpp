@@ -52,13 +52,13 @@ bool Tarnel::copyHighlighted(const RunningApplication& front) {
         report(QStringLiteral("Không thể sao chép mục này"));
         return true;
     }
-    lastChange = board.changeCount();
+    live.lastChange = board.changeCount();
     if (isExcludedApp(front.bundleIdentifier,
                       sys.settings.stringList(QString::fromLatin1(defaults::excluded)))) {
         // A browser the user excluded: copied, not saved.
         report(QStringLiteral("Chrome · chỉ sao chép, không lưu lịch sử"));
         return true;
     }
-    saveCopied(board, applicationName(front), lastChange, false, true);
+    saveCopied(board, applicationName(front), live.lastChange, false, true);
     return true;
 }

@@ -7,8 +7,6 @@
 #include "app/tarnel.h"
 #include "capture/capture.h"
 #include "capture/privacy.h"
-#include "panel/history_table.h"
-#include "panel/list.h"
 #include "platform/accessibility.h"
 #include "platform/accessible_secure_input.h"
 #include "platform/pasteboard.h"
@@ -81,7 +79,7 @@ void Tarnel::checkCopyOn(Pasteboard& board, qint64 frontPid, bool secure) {
     }
     const qint64 change = board.changeCount();
     if (change == pendingCopy.beforeCopy) return;  // not written yet
-    if (change == lastChange) {                    // already known
+    if (change == live.lastChange) {               // already known
         cancelCopy();
         return;
     }
@@ -105,16 +103,10 @@ void Tarnel::saveCopied(Pasteboard& board, const QString& source, qint64 change,
     } else {
         message = capturePasteboard(*store, board, source, change, imagesOnly);
         if (!message) {
-            lastChange = change;
-            liveImage.reset();
-            liveThumb = QImage();
-            if (panelVisible()) {
-                // The new item becomes the selection unless the user is elsewhere in the list.
-                const bool follow = !viewer.gallery && table && table->selectedRow() <= 0;
-                if (follow) table->deselectAll();
-                reload();
-                if (follow) selectIndex(rowIndexOf(rows, store->lastSaved()));
-            }
+            live.lastChange = change;
+            live.liveImage.reset();
+            live.liveThumb = QImage();
+            showArrival(false);
         }
     }
     feedback(message, manual);
@@ -135,7 +127,7 @@ void Tarnel::scheduleCopy() {
     for (const qint64 delay : kCheckDelaysMs) {
         sys.timers.runOnMain(delay, [this, delay, generation] {
             if (pendingCopy.copySequence != generation) return;
-            if (!pendingCopy.explicitSelection && !listener) return;
+            if (!pendingCopy.explicitSelection && !tap.listener) return;
             finishPendingCopy();
             if (delay != kLastCheckMs || pendingCopy.copySequence != generation) return;
             if (pendingCopy.explicitSelection)
@@ -217,6 +209,6 @@ void Tarnel::copySelectionWhenReleased(double deadline) {
 }
 
 void Tarnel::noteOwnCopyKeys() {
-    ++ownCopyKeys;
-    ownCopyKeysUntil = sys.clock.uptimeSeconds() + kOwnKeysSeconds;
+    ++tap.ownCopyKeys;
+    tap.ownCopyKeysUntil = sys.clock.uptimeSeconds() + kOwnKeysSeconds;
 }

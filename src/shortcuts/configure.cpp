@@ -11,49 +11,57 @@
 void Tarnel::configure() {
     cancelCopy();
 
-    for (HotKeyRef* ref : {&showRef, &saveRef, &selectionRef}) {
+    for (HotKeyRef* ref : {&registered.showRef, &registered.saveRef, &registered.selectionRef}) {
         if (*ref) sys.hotKeys.unregisterHotKey(*ref);
         *ref = 0;
     }
-    if (listener) stopCopyTap();
-    listener = false;
+    if (tap.listener) stopCopyTap();
+    tap.listener = false;
 
-    showKey = storedShortcut(sys.settings, defaults::showKey, kDefaultShowShortcut);
-    saveKey = storedShortcut(sys.settings, defaults::saveKey, kDefaultSaveShortcut);
-    hotShow = registerHotKey(sys.hotKeys, showKey, kShowHotKey, &showRef);
+    registered.showKey = storedShortcut(sys.settings, defaults::showKey, kDefaultShowShortcut);
+    registered.saveKey = storedShortcut(sys.settings, defaults::saveKey, kDefaultSaveShortcut);
+    registered.hotShow =
+        registerHotKey(sys.hotKeys, registered.showKey, kShowHotKey, &registered.showRef);
 
-    if (saveKey == kSharedCopyShortcut) {
+    if (registered.saveKey == kSharedCopyShortcut) {
         // The user's own Ctrl+C saves while its observer runs; otherwise Super+Alt+C stands in
         // and the stored choice is kept for when the permission arrives.
-        listener = sys.keyObserver.permitted() && startCopyTap();
-        if (listener) {
-            hotSave = true;
+        tap.listener = sys.keyObserver.permitted() && startCopyTap();
+        if (tap.listener) {
+            registered.hotSave = true;
         } else {
-            saveKey = kDefaultSaveShortcut;
-            hotSave = registerHotKey(sys.hotKeys, saveKey, kSaveHotKey, &saveRef);
+            registered.saveKey = kDefaultSaveShortcut;
+            registered.hotSave =
+                registerHotKey(sys.hotKeys, registered.saveKey, kSaveHotKey, &registered.saveRef);
         }
     } else {
-        hotSave = registerHotKey(sys.hotKeys, saveKey, kSaveHotKey, &saveRef);
+        registered.hotSave =
+            registerHotKey(sys.hotKeys, registered.saveKey, kSaveHotKey, &registered.saveRef);
     }
 
     // Super+Alt+C stays reserved for the shared Ctrl+C's fallback, so the copy-selection
     // shortcut is registered only when all three differ.
-    selectionKey = storedShortcut(sys.settings, defaults::selectionKey, kDefaultSelectionShortcut);
-    const int effectiveSave = saveKey == kSharedCopyShortcut ? kDefaultSaveShortcut : saveKey;
-    if (selectionKey != effectiveSave && selectionKey != showKey && showKey != effectiveSave)
-        hotSelection = registerHotKey(sys.hotKeys, selectionKey, kSelectionHotKey, &selectionRef);
+    registered.selectionKey =
+        storedShortcut(sys.settings, defaults::selectionKey, kDefaultSelectionShortcut);
+    const int effectiveSave =
+        registered.saveKey == kSharedCopyShortcut ? kDefaultSaveShortcut : registered.saveKey;
+    if (registered.selectionKey != effectiveSave && registered.selectionKey != registered.showKey &&
+        registered.showKey != effectiveSave)
+        registered.hotSelection = registerHotKey(sys.hotKeys, registered.selectionKey,
+                                                 kSelectionHotKey, &registered.selectionRef);
     else
-        hotSelection = false;
+        registered.hotSelection = false;
 
-    sys.settings.setBoolean(defaults::selectionRegistered, hotSelection);
-    sys.settings.setBoolean(defaults::historyRegistered, hotShow);
-    sys.settings.setBoolean(defaults::selectionAccessAtLaunch, sys.accessibility.isProcessTrusted());
-    sys.settings.setBoolean(defaults::commandCActive, listener);
+    sys.settings.setBoolean(defaults::selectionRegistered, registered.hotSelection);
+    sys.settings.setBoolean(defaults::historyRegistered, registered.hotShow);
+    sys.settings.setBoolean(defaults::selectionAccessAtLaunch,
+                            sys.accessibility.isProcessTrusted());
+    sys.settings.setBoolean(defaults::commandCActive, tap.listener);
 
     const QString none = QStringLiteral("—");
-    statusToolTip =
-        QStringLiteral("Tarnel   •   Mở %1   •   Lưu %2")
-            .arg(hotShow ? shortcutLabel(showKey) : none, hotSave ? shortcutLabel(saveKey) : none);
-    sys.statusItem.setToolTip(statusToolTip);
+    tray.statusToolTip = QStringLiteral("Tarnel   •   Mở %1   •   Lưu %2")
+                             .arg(registered.hotShow ? shortcutLabel(registered.showKey) : none,
+                                  registered.hotSave ? shortcutLabel(registered.saveKey) : none);
+    sys.statusItem.setToolTip(tray.statusToolTip);
     refreshStatus();
 }

@@ -14,7 +14,6 @@
 #include "panel/controls.h"
 #include "panel/drawing.h"
 #include "panel/sheet.h"
-#include "panel/shelf.h"
 #include "platform/key_names.h"
 #include "platform/key_observer.h"
 #include "platform/settings.h"
@@ -63,8 +62,8 @@ void applyShortcuts(Tarnel& tarnel, const ShortcutChoice& choice) {
     Settings& settings = tarnel.platform().settings;
     // The stored save value is remembered as stored, so a shared Ctrl+C waiting for its
     // permission survives a refused change.
-    const int previousSelection = tarnel.selectionKey;
-    const int previousShow = tarnel.showKey;
+    const int previousSelection = tarnel.registered.selectionKey;
+    const int previousShow = tarnel.registered.showKey;
     const int previousSave =
         storedShortcut(settings, QString::fromLatin1(defaults::saveKey), kDefaultSaveShortcut);
     settings.setInteger(QString::fromLatin1(defaults::selectionKey), choice.selection);
@@ -72,10 +71,10 @@ void applyShortcuts(Tarnel& tarnel, const ShortcutChoice& choice) {
     settings.setInteger(QString::fromLatin1(defaults::saveKey), choice.save);
     tarnel.configure();
 
-    if (tarnel.hotShow && tarnel.hotSave && tarnel.hotSelection) {
+    if (tarnel.registered.hotShow && tarnel.registered.hotSave && tarnel.registered.hotSelection) {
         tarnel.reload();
-        if (tarnel.search) tarnel.search->setFocus(Qt::OtherFocusReason);
-        if (choice.save == kSharedCopyShortcut && !tarnel.listener) {
+        tarnel.focusSearch();
+        if (choice.save == kSharedCopyShortcut && !tarnel.tap.listener) {
             tarnel.notify(keyNames(QStringLiteral("Dùng ⌃⌥C trong khi chờ quyền cho ⌘C")));
             tarnel.requestCopyPermission();
         } else {
@@ -91,17 +90,15 @@ void applyShortcuts(Tarnel& tarnel, const ShortcutChoice& choice) {
 }
 
 void Tarnel::shortcuts() {
-    if (!panelVisible()) show();
-    if (sheet || !panel) return;
-
     // Where the keys do not reach every window, the commands to bind instead, below them.
     const bool commands = !sys.hotKeys.reachEveryWindow();
-    auto* dialog = new Sheet(
-        panel, QStringLiteral("Phím tắt Tarnel"),
+    Sheet* dialog = openSheet(
+        QStringLiteral("Phím tắt Tarnel"),
         keyNames(QStringLiteral("Chép phần chọn sẽ sao chép và lưu nội dung đang bôi đen, cần "
                                 "quyền Trợ năng. Lưu clipboard chỉ giữ nội dung đã sao chép. "
                                 "Tùy chọn dùng chung ⌘C cần phiên đăng nhập X11 (Xorg).")),
         kSheetWidth);
+    if (!dialog) return;
     QWidget* card = dialog->card();
 
     // Three rows and the checkbox, top to bottom.
@@ -116,9 +113,9 @@ void Tarnel::shortcuts() {
         int value;
         bool tagged;
     };
-    const Row table[] = {{"Mở Tarnel", showKey, false},
-                         {"Chép phần chọn", selectionKey, false},
-                         {"Lưu clipboard", saveKey, true}};
+    const Row table[] = {{"Mở Tarnel", registered.showKey, false},
+                         {"Chép phần chọn", registered.selectionKey, false},
+                         {"Lưu clipboard", registered.saveKey, true}};
     QComboBox* boxes[3][2] = {};
     int top = dialog->textBottom() + 14;
     for (int i = 0; i < 3; ++i) {
@@ -184,18 +181,16 @@ void Tarnel::shortcuts() {
         const ShortcutChoice choice{value(0), value(1),
                                     shared->isChecked() ? kSharedCopyShortcut : value(2)};
         // The sheet is gone before the outcome is shown.
-        sheet = nullptr;
-        dialog->hide();
-        if (search && panelVisible()) search->setFocus(Qt::OtherFocusReason);
+        sheetClosed(dialog);
         if (result == QDialog::Accepted) applyShortcuts(*this, choice);
     });
 
-    sheet = dialog;
     copyMode(shared->isChecked());
     dialog->present(boxes[0][0]);
 }
 
 void Tarnel::copyMode(bool shared) {
+    QWidget* sheet = openedSheet();
     if (!sheet) return;
     for (QWidget* child : sheet->findChildren<QWidget*>())
         if (child->property(kTagProperty).toInt() == kSaveRowTag) child->setEnabled(!shared);

@@ -7,8 +7,7 @@
 #include "app/tarnel.h"
 #include "panel/controls.h"
 #include "panel/drawing.h"
-#include "panel/history_table.h"
-#include "panel/shelf.h"
+#include "panel/rows.h"
 #include "viewer/geometry.h"
 #include "viewer/photo_pane.h"
 #include "viewer/viewer_internal.h"
@@ -16,7 +15,7 @@
 using namespace viewer_detail;
 
 void Tarnel::enterGallery() {
-    if (viewer.gallery || !panel || !canvas) return;
+    if (viewer.gallery || !pictureHost()) return;
     const std::optional<ItemRow> s = selected();
     if (!s || !isImageRow(*s)) return;
     hoverRow(-1);
@@ -24,12 +23,10 @@ void Tarnel::enterGallery() {
     stopPreview();
     viewer.gallery = true;
 
-    if (QWidget* focused = panel->focusWidget()) focused->clearFocus();
-    canvas->hide();
-    const QRect frame = galleryFrame(visibleFrame(panel));
-    setFrame(panel, frame);
+    const QRect frame = galleryFrame(visibleFrame(pictureHost()));
+    framePanel(frame, 0, false);
 
-    auto* pane = new PhotoPane(panel);
+    auto* pane = new PhotoPane(pictureHost());
     pane->setGeometry(0, 0, frame.width(), frame.height());
     pane->large = true;
     PaneActions actions;
@@ -48,22 +45,15 @@ void Tarnel::exitGallery() {
     if (!viewer.gallery) return;
     viewer.gallery = false;
     stopPreview();
-    if (panel) setFrame(panel, viewer.galleryBase);
-    if (canvas) {
-        canvas->move(0, 0);
-        canvas->show();
-    }
+    framePanel(viewer.galleryBase, 0, true);
     showPhoto(selected());
-    if (search) {
-        search->setFocus(Qt::OtherFocusReason);
-        search->end(false);
-    }
+    focusSearch(true);
 }
 
 void Tarnel::updateStrip() {
     PhotoPane* pane = viewer.preview;
     if (!pane || !pane->large) return;
-    const int n = int(imageRows.size());
+    const int n = int(listed.imageRows.size());
     const int p = int(pane->position);
     pane->previous->setEnabled(n > 1);
     pane->next->setEnabled(n > 1);
@@ -77,7 +67,7 @@ void Tarnel::updateStrip() {
             continue;
         }
         const int e = window.first + i;
-        const ItemRow& row = imageRows[e];
+        const ItemRow& row = listed.imageRows[e];
         button->tag = e;
         button->setGeometry(left + 61 * i, pane->height() - 61, 53, 45);
         QImage picture = tiny(row);
@@ -92,11 +82,11 @@ void Tarnel::updateStrip() {
 }
 
 void Tarnel::pictureAt(qint64 index) {
-    if (!viewer.gallery || imageRows.isEmpty()) return;
-    const qint64 n = imageRows.size();
-    const ItemRow row = imageRows[((index % n) + n) % n];
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        if (sameRow(rows[i], row)) {
+    if (!viewer.gallery || listed.imageRows.isEmpty()) return;
+    const qint64 n = listed.imageRows.size();
+    const ItemRow row = listed.imageRows[((index % n) + n) % n];
+    for (qsizetype i = 0; i < listed.rows.size(); ++i)
+        if (sameRow(listed.rows[i], row)) {
             selectIndex(i);
             return;
         }
@@ -115,7 +105,7 @@ void Tarnel::selectThumbnail(qint64 tag) {
 }
 
 void Tarnel::openRow(qint64 index) {
-    if (index < 0 || index >= rows.size() || !isImageRow(rows[index])) return;
+    if (index < 0 || index >= listed.rows.size() || !isImageRow(listed.rows[index])) return;
     selectIndex(index);
     enterGallery();
 }

@@ -11,7 +11,7 @@
 #include "app/tarnel.h"
 #include "capture/capture.h"
 #include "capture/privacy.h"
-#include "panel/history_table.h"
+#include "panel/rows.h"
 #include "panel/shelf.h"
 #include "platform/pasteboard.h"
 #include "platform/secure_input.h"
@@ -31,11 +31,6 @@ QRect visibleFrame(QWidget* window) {
     QScreen* screen = window ? window->screen() : nullptr;
     if (!screen) screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, kPanelWidth, kPanelHeight);
-}
-
-void setFrame(QWidget* window, const QRect& frame) {
-    window->setFixedSize(frame.size());
-    window->move(frame.topLeft());
 }
 
 }  // namespace viewer_detail
@@ -70,41 +65,34 @@ void Tarnel::resetViewer() {
     viewer.pendingHover.reset();
     viewer.hovered.reset();
     viewer.icons.clear();
-    if (table) table->setHoveredRow(-1);
+    markHovered(-1);
     stopPreview();
-    if (canvas) {
-        canvas->show();
-        canvas->move(0, 0);
-    }
-    if (panel && panel->size() != QSize(kPanelWidth, kPanelHeight))
-        setFrame(panel, QRect(panel->pos(), QSize(kPanelWidth, kPanelHeight)));
-}
-
-QRect Tarnel::listFrame() {
-    if (!panel) return {};
-    return QRect(panel->x() + (canvas ? canvas->x() : 0), panel->y(), kPanelWidth, kPanelHeight);
+    // The list alone, where the window stands.
+    const QRect frame = panelFrame();
+    if (frame.isValid())
+        framePanel(QRect(frame.topLeft(), QSize(kPanelWidth, kPanelHeight)), 0, true);
 }
 
 void Tarnel::layoutPreview(bool want) {
-    if (!panel || !canvas) return;
+    QWidget* host = pictureHost();
+    if (!host) return;
     const QRect list = listFrame();
-    const PreviewRoom room = previewRoom(list, visibleFrame(panel));
+    const PreviewRoom room = previewRoom(list, visibleFrame(host));
     if (want && room.fits()) {
         // An open side preview is never resized or moved.
         if (viewer.preview) return;
         const int d = room.width + 10;
-        setFrame(panel, QRect(room.left ? list.x() - d : list.x(), list.y(), list.width() + d,
-                              list.height()));
-        canvas->move(room.left ? d : 0, 0);
-        auto* pane = new PhotoPane(panel);
+        framePanel(
+            QRect(room.left ? list.x() - d : list.x(), list.y(), list.width() + d, list.height()),
+            room.left ? d : 0, true);
+        auto* pane = new PhotoPane(host);
         pane->setGeometry(room.left ? 0 : kPanelWidth + 10, 0, room.width, kPanelHeight);
         pane->show();
         viewer.preview = pane;
         return;
     }
     stopPreview();
-    canvas->move(0, 0);
-    setFrame(panel, list);
+    framePanel(list, 0, true);
 }
 
 namespace {
@@ -119,8 +107,8 @@ QImage storedIcon(const QByteArray& bytes) {
         QImageReader reader(&buffer, "png");
         const QSize size = reader.size();
         QImage icon;
-        if (size.isValid() && size.width() <= kRowIconPixels &&
-            size.height() <= kRowIconPixels && reader.read(&icon))
+        if (size.isValid() && size.width() <= kRowIconPixels && size.height() <= kRowIconPixels &&
+            reader.read(&icon))
             return icon.convertToFormat(QImage::Format_RGBA8888);
     }
     return makeThumbnail(bytes, kRowIconPixels);
@@ -129,7 +117,7 @@ QImage storedIcon(const QByteArray& bytes) {
 }  // namespace
 
 QImage Tarnel::tiny(const ItemRow& row) {
-    if (row.change) return liveThumb;
+    if (row.change) return live.liveThumb;
     const auto key = qMakePair(row.id, row.time);
     const auto found = viewer.icons.constFind(key);
     if (found != viewer.icons.constEnd()) return *found;
@@ -144,7 +132,7 @@ QImage Tarnel::tiny(const ItemRow& row) {
 }
 
 void Tarnel::showPhoto(const std::optional<ItemRow>& row) {
-    if (!viewer.previewActive || reloading) return;
+    if (!viewer.previewActive || listed.reloading) return;
     if (!row || !isImageRow(*row)) {
         if (viewer.gallery)
             exitGallery();
@@ -156,11 +144,11 @@ void Tarnel::showPhoto(const std::optional<ItemRow>& row) {
     PhotoPane* pane = viewer.preview;
     if (!pane) return;
     qint64 index = -1;
-    for (qsizetype i = 0; i < imageRows.size() && index < 0; ++i)
-        if (imageRows[i].id == row->id) index = i;
+    for (qsizetype i = 0; i < listed.imageRows.size() && index < 0; ++i)
+        if (listed.imageRows[i].id == row->id) index = i;
     if (index < 0) return;
     pane->position = index;
-    pane->total = imageRows.size();
+    pane->total = listed.imageRows.size();
     const std::optional<ItemRow> s = selected();
     pane->hover = viewer.hovered && (!s || s->id != row->id);
     pane->update();
@@ -230,9 +218,10 @@ void Tarnel::applyDecoded(quint64 token, const QImage& picture, QSize pixels) {
 }
 
 void Tarnel::hoverRow(qint64 index) {
-    if (viewer.gallery || !viewer.previewActive || reloading) return;
+    if (viewer.gallery || !viewer.previewActive || listed.reloading) return;
     std::optional<ItemRow> candidate;
-    if (index >= 0 && index < rows.size() && isImageRow(rows[index])) candidate = rows[index];
+    if (index >= 0 && index < listed.rows.size() && isImageRow(listed.rows[index]))
+        candidate = listed.rows[index];
     if (sameRow(candidate, viewer.pendingHover)) return;
     viewer.pendingHover = candidate;
     const quint64 t = ++viewer.hoverToken;
@@ -249,6 +238,6 @@ void Tarnel::hoverRow(qint64 index) {
 void Tarnel::applyHover(const std::optional<ItemRow>& row) {
     viewer.hovered = row;
     const std::optional<ItemRow> s = selected();
-    if (table) table->setHoveredRow(row && !sameRow(row, s) ? int(indexIn(rows, *row)) : -1);
+    markHovered(row && !sameRow(row, s) ? indexIn(listed.rows, *row) : -1);
     showPhoto(row ? row : s);
 }

@@ -15,7 +15,5 @@ namespace viewer_detail {
 bool sameRow(const std::optional<ItemRow>& a, const std::optional<ItemRow>& b);
 // The usable area of the window's screen, or of the primary screen.
 QRect visibleFrame(QWidget* window);
-// Gives a top-level window a new frame at once.
-void setFrame(QWidget* window, const QRect& frame);
 
 }  // namespace viewer_detail

@@ -12,6 +12,7 @@
 #include "platform/key_codes.h"
 #include "platform/pasteboard_types.h"
 #include "platform/settings.h"
+#include "selection/browser.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(BrowserWatchTest, APictureFromTheContextMenuIsSavedUnderTheBrowsersName) 
         fake.timers.advance(120);
         EXPECT_FALSE(watching());
         EXPECT_EQ(saved(), QStringList{c.source});
-        EXPECT_EQ(tarnel->lastChange, board().changeCount());
+        EXPECT_EQ(tarnel->live.lastChange, board().changeCount());
     }
 }
 

@@ -55,9 +55,9 @@ TEST_F(LaunchTest, LaunchPutsTheTrayItemShortcutsTimerAndStoreInPlace) {
     EXPECT_EQ(fake.statusItem.toolTip_, "Tarnel   •   Mở Super+Shift+V   •   Lưu Super+Alt+C");
     EXPECT_EQ(fake.hotKeys.registrations().size(), 3u);
 
-    EXPECT_TRUE(fake.timers.isActive(tarnel.maintenance));
-    EXPECT_EQ(fake.timers.intervalOf(tarnel.maintenance), 900'000);
-    EXPECT_EQ(fake.timers.toleranceOf(tarnel.maintenance), 90'000);
+    EXPECT_TRUE(fake.timers.isActive(tarnel.life.maintenance));
+    EXPECT_EQ(fake.timers.intervalOf(tarnel.life.maintenance), 900'000);
+    EXPECT_EQ(fake.timers.toleranceOf(tarnel.life.maintenance), 90'000);
 
     ASSERT_TRUE(tarnel.store);
     EXPECT_EQ(modeOf(dataFolder()), 0700);
@@ -73,7 +73,7 @@ TEST_F(LaunchTest, LaunchPutsTheTrayItemShortcutsTimerAndStoreInPlace) {
 TEST_F(LaunchTest, AMissingShortcutOpensThePanelAtLaunch) {
     fake.hotKeys.markTaken(kKeyCodeV, kSuperShift);
     ASSERT_TRUE(tarnel.applicationDidFinishLaunching());
-    EXPECT_FALSE(tarnel.hotShow);
+    EXPECT_FALSE(tarnel.registered.hotShow);
     EXPECT_TRUE(tarnel.panelVisible());
 }
 
@@ -85,8 +85,8 @@ TEST_F(LaunchTest, TheFirstLaunchWithoutATrayShowsThePanelOnce) {
     const QString line =
         QStringLiteral("Không thấy khay hệ thống · mở lại Tarnel bằng Super+Shift+V");
     EXPECT_TRUE(tarnel.panelVisible());
-    ASSERT_TRUE(tarnel.hint);
-    EXPECT_EQ(tarnel.hint->text(), line);
+    ASSERT_TRUE(tarnel.views.hint);
+    EXPECT_EQ(tarnel.views.hint->text(), line);
     EXPECT_EQ(fake.notifications.shown, QStringList{line});
     tarnel.close();
 
@@ -169,7 +169,7 @@ TEST_F(LaunchTest, MaintenancePurgesExpiredItemsEveryFifteenMinutes) {
     EXPECT_EQ(tarnel.store->number("SELECT count(*) FROM clip"), 2);
     fake.timers.advance(1);
     EXPECT_EQ(tarnel.store->number("SELECT count(*) FROM clip"), 1);
-    EXPECT_TRUE(fake.timers.isActive(tarnel.maintenance));  // repeats
+    EXPECT_TRUE(fake.timers.isActive(tarnel.life.maintenance));  // repeats
 }
 
 TEST_F(LaunchTest, MaintenanceTakesExpiredItemsOutOfAnOpenList) {
@@ -178,14 +178,14 @@ TEST_F(LaunchTest, MaintenanceTakesExpiredItemsOutOfAnOpenList) {
     ASSERT_TRUE(tarnel.store->save("mới", kTextItem, "mới", "text", "Linux"));
     tarnel.show();
     ASSERT_TRUE(tarnel.panelVisible());
-    ASSERT_EQ(tarnel.rows.size(), 2);
+    ASSERT_EQ(tarnel.listed.rows.size(), 2);
     // Expires while the panel stays open.
     ASSERT_TRUE(tarnel.store->exec("UPDATE clip SET created=created-86401 WHERE name='cũ'"));
 
     fake.timers.advance(900'000);
     ASSERT_TRUE(tarnel.panelVisible());
-    ASSERT_EQ(tarnel.rows.size(), 1);
-    EXPECT_EQ(tarnel.rows[0].title, "mới");
+    ASSERT_EQ(tarnel.listed.rows.size(), 1);
+    EXPECT_EQ(tarnel.listed.rows[0].title, "mới");
 }
 
 TEST_F(LaunchTest, ReopeningWithoutAVisibleWindowShowsThePanel) {

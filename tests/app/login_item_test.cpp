@@ -162,7 +162,7 @@ TEST_F(LoginItemTest, AnEntryThatCannotBeWrittenShowsWhyInThePanel) {
     tarnel.toggleLogin();
     EXPECT_FALSE(tarnel.startsAtLogin());
     ASSERT_TRUE(tarnel.panelVisible());
-    EXPECT_EQ(tarnel.hint->text(), QStringLiteral("Không thể bật mở cùng phiên đăng nhập"));
+    EXPECT_EQ(tarnel.views.hint->text(), QStringLiteral("Không thể bật mở cùng phiên đăng nhập"));
 
     // With no configuration folder known, there is nothing to write either.
     EXPECT_EQ(setOpensAtLogin({}, true, QStringLiteral("/usr/bin/tarnel")),

@@ -91,7 +91,7 @@ TEST_F(ReopenTest, ASecondLaunchReopensTheRunningCopyAndLeaves) {
     const std::unique_ptr<Tarnel> again = secondCopy(second);
     EXPECT_FALSE(again->applicationDidFinishLaunching());
     EXPECT_FALSE(second.statusItem.shown_);
-    EXPECT_EQ(again->reopenFailure, QString());
+    EXPECT_EQ(again->life.reopenFailure, QString());
 
     EXPECT_TRUE(processUntil([&] { return running.panelVisible(); }));
 }
@@ -102,7 +102,7 @@ TEST_F(ReopenTest, ASecondLaunchThatCannotReachTheRunningCopySaysSo) {
     const std::unique_ptr<Tarnel> again = secondCopy(second);
     EXPECT_FALSE(again->applicationDidFinishLaunching());
     EXPECT_FALSE(second.statusItem.shown_);
-    EXPECT_EQ(again->reopenFailure, "Tarnel đang chạy nhưng không trả lời, hãy thử lại sau.");
+    EXPECT_EQ(again->life.reopenFailure, "Tarnel đang chạy nhưng không trả lời, hãy thử lại sau.");
 }
 
 TEST_F(ReopenTest, CommandLineActionsDoWhatTheirShortcutsDo) {

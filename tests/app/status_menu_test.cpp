@@ -85,7 +85,7 @@ TEST_F(StatusMenuTest, ListsItsItemsInOrderWithKeyNamesTheLinuxWay) {
 
     // Without live shortcuts the labels go, and the shared Ctrl+C waiting for its permission
     // brings its item, written with Linux key names.
-    tarnel->hotShow = tarnel->hotSave = false;
+    tarnel->registered.hotShow = tarnel->registered.hotSave = false;
     fake.settings.setInteger(QString::fromLatin1(defaults::saveKey), 182);
     m = menu();
     EXPECT_EQ(shown(*m).mid(0, 4), (QStringList{"Mở Tarnel", "Chép phần chọn\tSuper+Shift+C",
@@ -113,7 +113,7 @@ TEST_F(StatusMenuTest, TheCopySelectionItemHasThreeFormsAndHidesBesideAnOpenPane
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tarnel->hotSelection = c.hot;
+        tarnel->registered.hotSelection = c.hot;
         setTrusted(c.trusted);
         if (c.panelOpen) tarnel->show();
         auto m = menu();
@@ -127,16 +127,16 @@ TEST_F(StatusMenuTest, TheCopySelectionItemHasThreeFormsAndHidesBesideAnOpenPane
     }
 
     // Each form does what it says.
-    tarnel->hotSelection = true;
+    tarnel->registered.hotSelection = true;
     setTrusted(false);
     menu().get()->actions()[1]->trigger();
     EXPECT_EQ(fake.workspace.openedAddresses().size(), 1);
     EXPECT_TRUE(fake.workspace.openedAddresses().value(0).contains("Privacy_Accessibility"));
 
-    tarnel->hotSelection = false;
+    tarnel->registered.hotSelection = false;
     menu().get()->actions()[1]->trigger();
     EXPECT_TRUE(tarnel->panelVisible());
-    EXPECT_TRUE(tarnel->sheet);  // the shortcuts dialog
+    EXPECT_TRUE(tarnel->views.sheet);  // the shortcuts dialog
 }
 
 TEST_F(StatusMenuTest, TheExclusionItemNamesTheReferenceApplicationOrIsAbsent) {
@@ -276,7 +276,7 @@ TEST_F(StatusMenuTest, CheckMarksFollowTheSettings) {
 
     fake.settings.setBoolean(QString::fromLatin1(defaults::paste), true);
     tarnel->configureShots();  // the screenshot port opens
-    ASSERT_TRUE(tarnel->shotPort);
+    ASSERT_TRUE(tarnel->shots.shotPort);
     titled(*menu(), "Mở cùng phiên đăng nhập")->trigger();
     EXPECT_TRUE(checked("Dán trực tiếp khi nhấn Enter"));
     EXPECT_TRUE(checked("Lưu từng ảnh từ Pictavor"));
@@ -335,8 +335,8 @@ TEST_F(StatusMenuTest, PastingStraightAwayNeedsAccessibility) {
     tarnel->togglePaste();
     EXPECT_FALSE(fake.settings.boolean(key, false));
     ASSERT_TRUE(tarnel->panelVisible());
-    ASSERT_TRUE(tarnel->hint);
-    EXPECT_EQ(tarnel->hint->text(), "Cần quyền Trợ năng để dán trực tiếp");
+    ASSERT_TRUE(tarnel->views.hint);
+    EXPECT_EQ(tarnel->views.hint->text(), "Cần quyền Trợ năng để dán trực tiếp");
     EXPECT_EQ(fake.workspace.openedAddresses().size(), 1);
 
     // With accessibility it turns on and closes the panel.
@@ -368,17 +368,17 @@ TEST_F(StatusMenuTest, ClearingTheHistoryAsksAndKeepsPinnedItems) {
     save("loose two", false);
     const auto titles = [this] {
         QStringList list;
-        for (const ItemRow& row : tarnel->rows) list.append(row.title);
+        for (const ItemRow& row : tarnel->listed.rows) list.append(row.title);
         list.sort();
         return list;
     };
     const auto answer = [this](const QString& button) {
-        auto* alert = qobject_cast<Sheet*>(tarnel->sheet.data());
+        auto* alert = qobject_cast<Sheet*>(tarnel->views.sheet.data());
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->accessibleName(), "Xóa lịch sử chưa ghim?");
         EXPECT_EQ(alert->accessibleDescription(),
                   "Mục đã ghim và clipboard hiện tại vẫn được giữ. Không thể hoàn tác.");
-        EXPECT_EQ(alert->window(), tarnel->panel.data());  // a sheet of the panel
+        EXPECT_EQ(alert->window(), tarnel->views.panel.data());  // a sheet of the panel
         QStringList texts;
         for (const QLabel* label : alert->findChildren<QLabel*>()) texts.append(label->text());
         EXPECT_TRUE(texts.contains("Xóa lịch sử chưa ghim?"));
@@ -398,7 +398,7 @@ TEST_F(StatusMenuTest, ClearingTheHistoryAsksAndKeepsPinnedItems) {
     titled(*menu(), "Xóa mục chưa ghim…")->trigger();
     ASSERT_TRUE(tarnel->panelVisible());
     answer("Hủy");
-    EXPECT_FALSE(tarnel->sheet);
+    EXPECT_FALSE(tarnel->views.sheet);
     EXPECT_EQ(titles(), (QStringList{"kept pinned", "loose one", "loose two"}));
 
     fake.pasteboards.fakeGeneral().setItem(
@@ -406,7 +406,7 @@ TEST_F(StatusMenuTest, ClearingTheHistoryAsksAndKeepsPinnedItems) {
     const qint64 change = fake.pasteboards.general().changeCount();
     tarnel->wipe();
     answer("Xóa lịch sử");
-    EXPECT_FALSE(tarnel->sheet);
+    EXPECT_FALSE(tarnel->views.sheet);
     EXPECT_EQ(titles(), QStringList{"kept pinned"});
     EXPECT_EQ(fake.pasteboards.general().changeCount(), change);  // the clipboard is left alone
 }
@@ -423,12 +423,12 @@ TEST_F(StatusMenuTest, OpensFromTheTrayAndUnderTheGearButton) {
                                     QString::fromLatin1(NSPasteboardTypeString), "Notes"));
     tarnel->show();
     QPushButton* gear = nullptr;
-    for (QPushButton* b : tarnel->panel->findChildren<QPushButton*>())
+    for (QPushButton* b : tarnel->views.panel->findChildren<QPushButton*>())
         if (b->accessibleName() == QStringLiteral("Tùy chọn")) gear = b;
     ASSERT_TRUE(gear);
-    QApplication::setActiveWindow(tarnel->panel);
+    QApplication::setActiveWindow(tarnel->views.panel);
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    ASSERT_TRUE(tarnel->route(&down, tarnel->panel->windowHandle()));  // no menu open yet
+    ASSERT_TRUE(tarnel->route(&down, tarnel->views.panel->windowHandle()));  // no menu open yet
     gear->click();
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(popup);

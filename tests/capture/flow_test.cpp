@@ -51,7 +51,7 @@ TEST_F(FlowTest, SavesWithTheFrontApplicationAndFlashesSuccessForOneAndAHalfSeco
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].kind, kTextItem);
     EXPECT_EQ(rows[0].source, kEditor.localizedName);
-    EXPECT_EQ(tarnel.lastChange, changeCount());
+    EXPECT_EQ(tarnel.live.lastChange, changeCount());
 
     EXPECT_EQ(tray().imageChanges_, images + 1);
     EXPECT_EQ(tray().description_, "Đã lưu");
@@ -90,7 +90,7 @@ TEST_F(FlowTest, SavingTheSameTextTwiceKeepsOneRowAndReportsSuccessBothTimes) {
     tarnel.saveNow();
     EXPECT_EQ(rowCount(), 1);
     EXPECT_EQ(tray().toolTip_, kSavedText);
-    EXPECT_EQ(tarnel.lastChange, changeCount());
+    EXPECT_EQ(tarnel.live.lastChange, changeCount());
 }
 
 TEST_F(FlowTest, ASecondReportRestartsTheFlash) {
@@ -113,7 +113,7 @@ TEST_F(FlowTest, CaptureMessagesAreReportedAndSaveNothing) {
     tarnel.saveNow();
     EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(tray().toolTip_, "Đã bỏ qua nội dung có thể nhạy cảm");
-    EXPECT_EQ(tarnel.lastChange, 0);
+    EXPECT_EQ(tarnel.live.lastChange, 0);
 }
 
 // While the panel is closed a failure or a hint is also a notification, without the
@@ -133,7 +133,7 @@ TEST_F(FlowTest, MessagesWithThePanelClosedAreNotifications) {
     tarnel.show();
     copyText("482913");
     tarnel.saveNow();
-    EXPECT_EQ(tarnel.hint->text(), "Đã bỏ qua nội dung có thể nhạy cảm");
+    EXPECT_EQ(tarnel.views.hint->text(), "Đã bỏ qua nội dung có thể nhạy cảm");
     EXPECT_EQ(fake.notifications.shown.size(), 2);
 
     // No notification service: the tray still flashes.
@@ -155,7 +155,7 @@ TEST_F(FlowTest, ClipboardThatMovesDuringTheSaveIsNotSaved) {
     board.beforeCall(nullptr);
     EXPECT_EQ(counts, 2);
     EXPECT_EQ(rowCount(), 0);
-    EXPECT_EQ(tarnel.lastChange, 0);
+    EXPECT_EQ(tarnel.live.lastChange, 0);
     EXPECT_EQ(tray().toolTip_, "Clipboard đã thay đổi");
 }
 
@@ -202,7 +202,7 @@ TEST_F(FlowTest, PrivateSourcesAreSkippedWithOneMessage) {
 
         t.collect(false);  // a message is shown even for an automatic capture
         EXPECT_EQ(t.store->number("SELECT count(*) FROM clip"), 0) << c.name;
-        EXPECT_EQ(t.lastChange, 0) << c.name;
+        EXPECT_EQ(t.live.lastChange, 0) << c.name;
         EXPECT_EQ(f.statusItem.toolTip_, kSkipped) << c.name;
         EXPECT_EQ(f.statusItem.description_, kSkipped) << c.name;
         // No content was read.
@@ -230,7 +230,7 @@ TEST_F(FlowTest, AStoreThatCannotOpenIsReportedAndRetriedAtTheNextSave) {
     tarnel.saveNow();
     EXPECT_FALSE(tarnel.store);
     EXPECT_EQ(tray().toolTip_, kNoMemory);
-    EXPECT_EQ(tarnel.lastChange, 0);
+    EXPECT_EQ(tarnel.live.lastChange, 0);
 
     ASSERT_TRUE(QFile::remove(support));
     fake.timers.advance(1500);
@@ -251,11 +251,11 @@ TEST_F(FlowTest, AnAutomaticSuccessWithThePanelClosedShowsNothing) {
 
 TEST_F(FlowTest, NoticeColoursTheStatusLineForThreeSecondsAndTheLastOneWins) {
     QLabel line;
-    tarnel.hint = &line;
+    tarnel.views.hint = &line;
     tarnel.notify(QStringLiteral("Đã chép"));
     EXPECT_EQ(line.text(), "Đã chép");
     EXPECT_EQ(line.palette().color(QPalette::WindowText), hexColor(0x71E6E4));
-    const TimerId first = tarnel.reset;
+    const TimerId first = tarnel.views.reset;
     EXPECT_TRUE(fake.timers.isActive(first));
     EXPECT_EQ(fake.timers.intervalOf(first), 3000);
 
@@ -264,10 +264,10 @@ TEST_F(FlowTest, NoticeColoursTheStatusLineForThreeSecondsAndTheLastOneWins) {
     EXPECT_FALSE(fake.timers.isActive(first));
     EXPECT_EQ(line.text(), "Đã ghim");
     fake.timers.advance(2999);
-    EXPECT_TRUE(fake.timers.isActive(tarnel.reset));
+    EXPECT_TRUE(fake.timers.isActive(tarnel.views.reset));
     fake.timers.advance(1);
-    EXPECT_EQ(tarnel.reset, 0u);
-    tarnel.hint = nullptr;
+    EXPECT_EQ(tarnel.views.reset, 0u);
+    tarnel.views.hint = nullptr;
 }
 
 // With the panel open, the report goes to its status line and the list starts over on the
@@ -277,8 +277,8 @@ TEST_F(FlowTest, WithThePanelOpenTheListShowsTheNewItemAndTheLineTheReport) {
     tarnel.show();
     ASSERT_TRUE(tarnel.panelVisible());
     fake.workspace.setFrontmost(fake.workspace.self_);  // the panel has the focus now
-    ASSERT_TRUE(tarnel.search && tarnel.hint);
-    tarnel.search->setText(QStringLiteral("không khớp"));
+    ASSERT_TRUE(tarnel.views.search && tarnel.views.hint);
+    tarnel.views.search->setText(QStringLiteral("không khớp"));
     tarnel.tab(kImageItem);
     const int images = tray().imageChanges_;
     const QString tip = tray().toolTip_;
@@ -287,12 +287,12 @@ TEST_F(FlowTest, WithThePanelOpenTheListShowsTheNewItemAndTheLineTheReport) {
     const QList<ItemRow> rows = tarnel.store->find(QString(), kAllItems);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].source, kEditor.localizedName);
-    EXPECT_EQ(tarnel.filter, kAllItems);
-    EXPECT_TRUE(tarnel.search->text().isEmpty());
-    ASSERT_EQ(tarnel.rows.size(), 1);
-    EXPECT_EQ(tarnel.rows[0].id, rows[0].id);
-    EXPECT_EQ(tarnel.table->selectedRow(), 0);
-    EXPECT_EQ(tarnel.hint->text(), kSavedText);
+    EXPECT_EQ(tarnel.listed.filter, kAllItems);
+    EXPECT_TRUE(tarnel.views.search->text().isEmpty());
+    ASSERT_EQ(tarnel.listed.rows.size(), 1);
+    EXPECT_EQ(tarnel.listed.rows[0].id, rows[0].id);
+    EXPECT_EQ(tarnel.views.table->selectedRow(), 0);
+    EXPECT_EQ(tarnel.views.hint->text(), kSavedText);
     EXPECT_EQ(tray().imageChanges_, images);  // the icon does not change
     EXPECT_EQ(tray().toolTip_, tip);
 }
@@ -303,13 +303,13 @@ TEST_F(FlowTest, WithThePanelOpenTheNewItemIsSelectedNotTheOneBefore) {
     ASSERT_TRUE(tarnel.store->save("trước", kTextItem, "trước", "text", "Linux"));
     tarnel.show();
     ASSERT_TRUE(tarnel.panelVisible());
-    ASSERT_EQ(tarnel.table->selectedRow(), 0);
+    ASSERT_EQ(tarnel.views.table->selectedRow(), 0);
     fake.workspace.setFrontmost(fake.workspace.self_);
 
     tarnel.saveNow();
-    ASSERT_EQ(tarnel.rows.size(), 2);
-    EXPECT_EQ(tarnel.rows[0].title, "Chào buổi sáng");
-    EXPECT_EQ(tarnel.table->selectedRow(), 0);
+    ASSERT_EQ(tarnel.listed.rows.size(), 2);
+    EXPECT_EQ(tarnel.listed.rows[0].title, "Chào buổi sáng");
+    EXPECT_EQ(tarnel.views.table->selectedRow(), 0);
 }
 
 TEST_F(FlowTest, AnOutdatedLiveRowIsDroppedInsteadOfSaving) {
@@ -319,14 +319,14 @@ TEST_F(FlowTest, AnOutdatedLiveRowIsDroppedInsteadOfSaving) {
     live.kind = kImageItem;
     live.title = QStringLiteral("Ảnh trên clipboard");
     live.change = changeCount();
-    tarnel.liveImage = live;
+    tarnel.live.liveImage = live;
     copyText("nội dung mới");  // the clipboard moved on since the panel opened
 
     tarnel.saveNow();
-    EXPECT_FALSE(tarnel.liveImage);
+    EXPECT_FALSE(tarnel.live.liveImage);
     EXPECT_EQ(rowCount(), 0);
-    EXPECT_EQ(tarnel.lastChange, 0);
-    EXPECT_EQ(tarnel.hint->text(), "Clipboard đã thay đổi · mở lại để xem ảnh mới");
+    EXPECT_EQ(tarnel.live.lastChange, 0);
+    EXPECT_EQ(tarnel.views.hint->text(), "Clipboard đã thay đổi · mở lại để xem ảnh mới");
 }
 
 }  // namespace

@@ -80,14 +80,14 @@ class IndexingTest : public PanelTest {
     }
     // Lets every run in flight hand its result over, including the runs the chain starts.
     void settle() {
-        for (int i = 0; i < 100 && tarnel->reading; ++i) {
+        for (int i = 0; i < 100 && tarnel->indexing.reading; ++i) {
             tarnel->indexing.wait();
             fake.timers.runPending();
         }
-        ASSERT_FALSE(tarnel->reading);
+        ASSERT_FALSE(tarnel->indexing.reading);
     }
     void type(const QString& text) {
-        tarnel->search->setText(text);
+        tarnel->views.search->setText(text);
         tarnel->searchChanged();
     }
     void openWithOcr(bool on) {
@@ -114,14 +114,14 @@ TEST_F(IndexingTest, IndexesFromTheNewestPictureAndSearchFindsTheirWords) {
     savePicture(QStringLiteral("Báo cáo quý bốn"));
 
     openWithOcr(true);
-    EXPECT_TRUE(tarnel->reading);
-    EXPECT_EQ(tarnel->ocr->text(), QStringLiteral("OCR…"));
+    EXPECT_TRUE(tarnel->indexing.reading);
+    EXPECT_EQ(tarnel->views.ocr->text(), QStringLiteral("OCR…"));
     settle();
     EXPECT_EQ(asked(), (QStringList{QStringLiteral("Báo cáo quý bốn/accurate"),
                                     QStringLiteral("Lịch họp thứ Hai/accurate"),
                                     QStringLiteral("Hóa đơn tháng Mười Hai/accurate")}));
     EXPECT_EQ(indexed(), 3);
-    EXPECT_EQ(tarnel->ocr->text(), QStringLiteral("OCR"));
+    EXPECT_EQ(tarnel->views.ocr->text(), QStringLiteral("OCR"));
     EXPECT_EQ(hint().contains(QStringLiteral("OCR lỗi")), false);
 
     for (const char* query : {"hoa don", "thang muoi hai", "HÓA ĐƠN"}) {
@@ -133,7 +133,7 @@ TEST_F(IndexingTest, IndexesFromTheNewestPictureAndSearchFindsTheirWords) {
 TEST_F(IndexingTest, WithTheOptionOffNothingIsRecognised) {
     savePicture(QStringLiteral("Hóa đơn tháng Mười Hai"));
     openWithOcr(false);
-    EXPECT_FALSE(tarnel->reading);
+    EXPECT_FALSE(tarnel->indexing.reading);
     tarnel->indexing.wait();
     fake.timers.runPending();
     EXPECT_TRUE(asked().isEmpty());
@@ -149,14 +149,14 @@ TEST_F(IndexingTest, SwitchingOffEmptiesTheIndexAndOnStartsAgainFromTheNewest) {
     type(QStringLiteral("hoa don"));
     ASSERT_EQ(titles().size(), 1);
 
-    tarnel->ocr->click();
+    tarnel->views.ocr->click();
     EXPECT_FALSE(fake.settings.boolean(QString::fromLatin1(defaults::ocr), true));
     EXPECT_EQ(indexed(), 0);
     EXPECT_TRUE(titles().isEmpty()) << "the words of pictures are no longer searched";
-    EXPECT_FALSE(tarnel->reading);
-    EXPECT_TRUE(tarnel->search->hasFocus());
+    EXPECT_FALSE(tarnel->indexing.reading);
+    EXPECT_TRUE(tarnel->views.search->hasFocus());
 
-    tarnel->ocr->click();
+    tarnel->views.ocr->click();
     EXPECT_TRUE(fake.settings.boolean(QString::fromLatin1(defaults::ocr), false));
     settle();
     EXPECT_EQ(asked(), (QStringList{QStringLiteral("Lịch họp thứ Hai/accurate"),
@@ -218,8 +218,8 @@ TEST_F(IndexingTest, AFailedAccurateRunSwitchesToFastForTheRestOfTheProcess) {
     EXPECT_EQ(titles().size(), 1);
 
     // Switching the option off and on again keeps the fast mode.
-    tarnel->ocr->click();
-    tarnel->ocr->click();
+    tarnel->views.ocr->click();
+    tarnel->views.ocr->click();
     settle();
     EXPECT_EQ(asked().filter(QStringLiteral("/accurate")), QStringList());
 }
@@ -276,12 +276,12 @@ TEST_F(IndexingTest, AResultArrivingAfterTheOptionWentOffIsDropped) {
     savePicture(QStringLiteral("Hóa đơn tháng Mười Hai"));
     recognizer->hold();
     openWithOcr(true);
-    tarnel->ocr->click();
-    EXPECT_TRUE(tarnel->reading) << "the run in flight finishes on its own";
+    tarnel->views.ocr->click();
+    EXPECT_TRUE(tarnel->indexing.reading) << "the run in flight finishes on its own";
     recognizer->release();
     settle();
     EXPECT_EQ(indexed(), 0);
-    EXPECT_EQ(tarnel->ocr->text(), QStringLiteral("OCR"));
+    EXPECT_EQ(tarnel->views.ocr->text(), QStringLiteral("OCR"));
 }
 
 }  // namespace

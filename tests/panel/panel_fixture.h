@@ -26,10 +26,11 @@ class PanelTest : public ::testing::Test {
         tarnel = std::make_unique<Tarnel>(fake.services());
         tarnel->store = Memory::initAt(QStringLiteral(":memory:"));
         ASSERT_TRUE(tarnel->store);
-        tarnel->showKey = 151;
-        tarnel->saveKey = 28;
-        tarnel->selectionKey = 132;
-        tarnel->hotShow = tarnel->hotSave = tarnel->hotSelection = true;
+        tarnel->registered.showKey = 151;
+        tarnel->registered.saveKey = 28;
+        tarnel->registered.selectionKey = 132;
+        tarnel->registered.hotShow = tarnel->registered.hotSave = tarnel->registered.hotSelection =
+            true;
         fake.workspace.setFrontmost(
             RunningApplication{77, QStringLiteral("org.example.editor"), QStringLiteral("Editor")});
     }
@@ -46,36 +47,39 @@ class PanelTest : public ::testing::Test {
     // Makes the newest item `age` seconds old.
     void ageNewest(int age) {
         if (age <= 0) return;
-        const QByteArray sql =
-            QStringLiteral("UPDATE clip SET created=unixepoch()-%1 WHERE "
-                           "id=(SELECT max(id) FROM clip)")
-                .arg(age)
-                .toUtf8();
+        const QByteArray sql = QStringLiteral(
+                                   "UPDATE clip SET created=unixepoch()-%1 WHERE "
+                                   "id=(SELECT max(id) FROM clip)")
+                                   .arg(age)
+                                   .toUtf8();
         ASSERT_TRUE(tarnel->store->exec(sql.constData()));
     }
 
     // Opens the panel and makes it the active window, as the desktop does.
     void open() {
         tarnel->show();
-        ASSERT_TRUE(tarnel->panel);
-        QApplication::setActiveWindow(tarnel->panel);
+        ASSERT_TRUE(tarnel->views.panel);
+        QApplication::setActiveWindow(tarnel->views.panel);
         QApplication::processEvents();
-        ASSERT_TRUE(tarnel->panel->isActiveWindow());
+        ASSERT_TRUE(tarnel->views.panel->isActiveWindow());
     }
 
     bool press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {},
                bool repeat = false) {
         QKeyEvent event(QEvent::KeyPress, key, mods, text, repeat);
-        return tarnel->route(&event, tarnel->panel ? tarnel->panel->windowHandle() : nullptr);
+        return tarnel->route(&event,
+                             tarnel->views.panel ? tarnel->views.panel->windowHandle() : nullptr);
     }
 
     QStringList titles() const {
         QStringList list;
-        for (const ItemRow& row : tarnel->rows) list.append(row.title);
+        for (const ItemRow& row : tarnel->listed.rows) list.append(row.title);
         return list;
     }
-    int selectedRow() const { return tarnel->table ? tarnel->table->selectedRow() : -2; }
-    QString hint() const { return tarnel->hint ? tarnel->hint->text() : QString(); }
+    int selectedRow() const {
+        return tarnel->views.table ? tarnel->views.table->selectedRow() : -2;
+    }
+    QString hint() const { return tarnel->views.hint ? tarnel->views.hint->text() : QString(); }
     // The text now on the fake general clipboard, empty when it holds no text.
     QString clipboardText() {
         const auto text = fake.pasteboards.fakeGeneral().string(

@@ -30,22 +30,22 @@ TEST_F(KeyboardTest, TabCyclesThroughTheKindsAndWraps) {
         {Qt::Key_Backtab, Qt::ShiftModifier, 5}, {Qt::Key_Tab, Qt::NoModifier, 0}};
     for (const Step& step : steps) {
         EXPECT_TRUE(press(step.key, step.mods));
-        EXPECT_EQ(tarnel->filter, step.filter);
+        EXPECT_EQ(tarnel->listed.filter, step.filter);
     }
     tarnel->tab(1);
     EXPECT_EQ(titles().size(), 3);
     tarnel->tab(2);
     EXPECT_TRUE(titles().isEmpty());
-    EXPECT_EQ(tarnel->empty->text(), QStringLiteral("Không có mục phù hợp"));
+    EXPECT_EQ(tarnel->views.empty->text(), QStringLiteral("Không có mục phù hợp"));
 }
 
 TEST_F(KeyboardTest, HeldTabSwitchesOnceAndModifiedTabIsLetThrough) {
     EXPECT_TRUE(press(Qt::Key_Tab));
     EXPECT_TRUE(press(Qt::Key_Tab, Qt::NoModifier, {}, true));
-    EXPECT_EQ(tarnel->filter, 1);
+    EXPECT_EQ(tarnel->listed.filter, 1);
     for (Qt::KeyboardModifier mod : {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
         EXPECT_FALSE(press(Qt::Key_Tab, mod)) << mod;
-    EXPECT_EQ(tarnel->filter, 1);
+    EXPECT_EQ(tarnel->listed.filter, 1);
 }
 
 TEST_F(KeyboardTest, ArrowsStopAtTheEnds) {
@@ -56,10 +56,10 @@ TEST_F(KeyboardTest, ArrowsStopAtTheEnds) {
     EXPECT_TRUE(press(Qt::Key_Down));
     EXPECT_TRUE(press(Qt::Key_Down));
     EXPECT_EQ(selectedRow(), 2);
-    tarnel->table->deselectAll();
+    tarnel->views.table->deselectAll();
     EXPECT_TRUE(press(Qt::Key_Up));
     EXPECT_EQ(selectedRow(), 0);
-    tarnel->table->deselectAll();
+    tarnel->views.table->deselectAll();
     EXPECT_TRUE(press(Qt::Key_Down));
     EXPECT_EQ(selectedRow(), 0);
     // An empty list still takes the arrows.
@@ -69,20 +69,20 @@ TEST_F(KeyboardTest, ArrowsStopAtTheEnds) {
 }
 
 TEST_F(KeyboardTest, TypingFiltersAndReturnCopiesTheMatch) {
-    tarnel->table->setFocus();
-    ASSERT_FALSE(tarnel->search->hasFocus());
+    tarnel->views.table->setFocus();
+    ASSERT_FALSE(tarnel->views.search->hasFocus());
     // From the list, the letter moves the focus to the search field and is typed there.
     EXPECT_TRUE(press(Qt::Key_L, Qt::NoModifier, QStringLiteral("l")));
-    EXPECT_TRUE(tarnel->search->hasFocus());
-    EXPECT_EQ(tarnel->search->text(), QStringLiteral("l"));
+    EXPECT_TRUE(tarnel->views.search->hasFocus());
+    EXPECT_EQ(tarnel->views.search->text(), QStringLiteral("l"));
     // In the field, letters are left to the field itself.
     for (const char* letter : {"i", "c", "h"}) {
         const int key = Qt::Key_A + (letter[0] - 'a');
         EXPECT_FALSE(press(key, Qt::NoModifier, QString::fromLatin1(letter))) << letter;
         QKeyEvent typed(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(letter));
-        QApplication::sendEvent(tarnel->search, &typed);
+        QApplication::sendEvent(tarnel->views.search, &typed);
     }
-    EXPECT_EQ(tarnel->search->text(), QStringLiteral("lich"));
+    EXPECT_EQ(tarnel->views.search->text(), QStringLiteral("lich"));
     EXPECT_EQ(titles(), (QStringList{"Lịch họp thứ hai"}));
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_TRUE(press(Qt::Key_Return));
@@ -91,9 +91,9 @@ TEST_F(KeyboardTest, TypingFiltersAndReturnCopiesTheMatch) {
 }
 
 TEST_F(KeyboardTest, TypingWithSuperHeldIsLetThrough) {
-    tarnel->table->setFocus();
+    tarnel->views.table->setFocus();
     EXPECT_FALSE(press(Qt::Key_L, Qt::MetaModifier, QStringLiteral("l")));
-    EXPECT_TRUE(tarnel->search->text().isEmpty());
+    EXPECT_TRUE(tarnel->views.search->text().isEmpty());
     EXPECT_FALSE(press(Qt::Key_F5));
 }
 
@@ -109,7 +109,7 @@ TEST_F(KeyboardTest, EscAndCtrlWClose) {
 
 TEST_F(KeyboardTest, CtrlKeysPinDeleteAndCopy) {
     EXPECT_TRUE(press(Qt::Key_P, Qt::ControlModifier));
-    EXPECT_EQ(tarnel->rows[0].pin, 1);
+    EXPECT_EQ(tarnel->listed.rows[0].pin, 1);
     EXPECT_TRUE(press(Qt::Key_Backspace, Qt::ControlModifier));
     EXPECT_EQ(titles().size(), 3);
     EXPECT_EQ(hint(), QStringLiteral("Bỏ ghim trước khi xóa"));
@@ -148,57 +148,57 @@ TEST_F(KeyboardTest, DeleteRemovesTheItemWhenTheFieldHasNothingToDelete) {
         ASSERT_TRUE(tarnel->store->exec("DELETE FROM clip"));
         saveText(QStringLiteral("chữ một"), 200);
         saveText(QStringLiteral("chữ hai"), 100);
-        tarnel->search->setText(QString::fromUtf8(c.text));
+        tarnel->views.search->setText(QString::fromUtf8(c.text));
         tarnel->searchChanged();
-        if (c.cursor >= 0) tarnel->search->setCursorPosition(c.cursor);
-        if (c.selectAll) tarnel->search->selectAll();
+        if (c.cursor >= 0) tarnel->views.search->setCursorPosition(c.cursor);
+        if (c.selectAll) tarnel->views.search->selectAll();
         ASSERT_EQ(titles().size(), 2);
         EXPECT_EQ(press(Qt::Key_Delete, c.mods), c.removes);
         EXPECT_EQ(titles(),
                   c.removes ? QStringList{"chữ một"} : (QStringList{"chữ hai", "chữ một"}));
     }
     // A pinned item stays, with the button's message.
-    tarnel->search->clear();
+    tarnel->views.search->clear();
     tarnel->searchChanged();
     ASSERT_TRUE(press(Qt::Key_P, Qt::ControlModifier));
     EXPECT_TRUE(press(Qt::Key_Delete));
     EXPECT_EQ(hint(), QStringLiteral("Bỏ ghim trước khi xóa"));
     EXPECT_EQ(titles().size(), 2);
-    EXPECT_TRUE(tarnel->remove->toolTip().contains(QStringLiteral("Delete")));
-    EXPECT_TRUE(tarnel->remove->toolTip().contains(QStringLiteral("Ctrl+Backspace")));
+    EXPECT_TRUE(tarnel->views.remove->toolTip().contains(QStringLiteral("Delete")));
+    EXPECT_TRUE(tarnel->views.remove->toolTip().contains(QStringLiteral("Ctrl+Backspace")));
 }
 
 TEST_F(KeyboardTest, CtrlVPastesOnlyIntoTheFieldBeingEditedAndCtrlASelectsItsText) {
     fake.pasteboards.fakeGeneral().setItem(
         {{QString::fromLatin1(NSPasteboardTypeString), QStringLiteral("chú").toUtf8()}});
-    tarnel->table->setFocus();
-    ASSERT_FALSE(tarnel->search->hasFocus());
+    tarnel->views.table->setFocus();
+    ASSERT_FALSE(tarnel->views.search->hasFocus());
     EXPECT_TRUE(press(Qt::Key_V, Qt::ControlModifier));
-    EXPECT_TRUE(tarnel->search->text().isEmpty());
+    EXPECT_TRUE(tarnel->views.search->text().isEmpty());
     EXPECT_EQ(titles().size(), 3);
 
-    tarnel->search->setFocus();
+    tarnel->views.search->setFocus();
     EXPECT_TRUE(press(Qt::Key_V, Qt::ControlModifier));
-    EXPECT_EQ(tarnel->search->text(), QStringLiteral("chú"));
+    EXPECT_EQ(tarnel->views.search->text(), QStringLiteral("chú"));
     EXPECT_EQ(titles(), (QStringList{"ghi chú"}));
 
     // From the list, Ctrl+A brings the focus back and selects the whole search text.
-    tarnel->table->setFocus();
+    tarnel->views.table->setFocus();
     EXPECT_TRUE(press(Qt::Key_A, Qt::ControlModifier));
-    EXPECT_TRUE(tarnel->search->hasFocus());
-    EXPECT_EQ(tarnel->search->selectedText(), QStringLiteral("chú"));
+    EXPECT_TRUE(tarnel->views.search->hasFocus());
+    EXPECT_EQ(tarnel->views.search->selectedText(), QStringLiteral("chú"));
 }
 
 TEST_F(KeyboardTest, ComposingKeepsKeysForTheInputMethod) {
     QInputMethodEvent composing(QStringLiteral("ă"), {});
-    QApplication::sendEvent(tarnel->search, &composing);
+    QApplication::sendEvent(tarnel->views.search, &composing);
     EXPECT_FALSE(press(Qt::Key_Return));
     EXPECT_FALSE(press(Qt::Key_Escape));
     EXPECT_FALSE(press(Qt::Key_Down));
     EXPECT_TRUE(tarnel->panelVisible());
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("ă"));
-    QApplication::sendEvent(tarnel->search, &commit);
+    QApplication::sendEvent(tarnel->views.search, &commit);
     EXPECT_TRUE(press(Qt::Key_Escape));
 }
 
@@ -206,7 +206,7 @@ TEST_F(KeyboardTest, ComposingKeepsKeysForTheInputMethod) {
 // for another application hides the panel with its sheet.
 TEST_F(KeyboardTest, NoKeyIsRoutedWhileASheetIsOpen) {
     tarnel->wipe();
-    QPointer<QWidget> sheet = tarnel->sheet;
+    QPointer<QWidget> sheet = tarnel->views.sheet;
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(press(Qt::Key_Escape));
     EXPECT_FALSE(press(Qt::Key_Down));
@@ -214,7 +214,7 @@ TEST_F(KeyboardTest, NoKeyIsRoutedWhileASheetIsOpen) {
     tarnel->windowDidResignKey();
     fake.timers.advance(1000);
     EXPECT_FALSE(tarnel->panelVisible());
-    EXPECT_FALSE(tarnel->sheet);
+    EXPECT_FALSE(tarnel->views.sheet);
     EXPECT_EQ(titles().size(), 0);  // cleared with the panel, nothing deleted
     EXPECT_EQ(tarnel->store->number("SELECT count(*) FROM clip"), 3);
 }

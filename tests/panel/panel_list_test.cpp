@@ -94,39 +94,39 @@ TEST_F(PanelTest, OpensWithTheNewestFirstAndTheFirstRowSelected) {
     saveText(QStringLiteral("ba"), 100);
     open();
     EXPECT_TRUE(tarnel->panelVisible());
-    EXPECT_EQ(tarnel->panel->size(), QSize(640, 500));
-    EXPECT_TRUE(tarnel->panel->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(tarnel->views.panel->size(), QSize(640, 500));
+    EXPECT_TRUE(tarnel->views.panel->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(titles(), (QStringList{"ba", "hai", "một"}));
     EXPECT_EQ(selectedRow(), 0);
-    EXPECT_EQ(tarnel->state->text(), QStringLiteral("3 mục"));
-    EXPECT_TRUE(tarnel->empty->isHidden());
-    EXPECT_EQ(tarnel->target->bundleIdentifier, QStringLiteral("org.example.editor"));
-    EXPECT_EQ(tarnel->copy->text(), QStringLiteral("Sao chép  ↵"));
+    EXPECT_EQ(tarnel->views.state->text(), QStringLiteral("3 mục"));
+    EXPECT_TRUE(tarnel->views.empty->isHidden());
+    EXPECT_EQ(tarnel->pasteTarget.target->bundleIdentifier, QStringLiteral("org.example.editor"));
+    EXPECT_EQ(tarnel->views.copy->text(), QStringLiteral("Sao chép  ↵"));
     EXPECT_EQ(hint(), QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    Ctrl+V Dán sau khi sao chép"));
-    EXPECT_EQ(tarnel->keys->text(), QStringLiteral("Phím tắt    Super+Shift+V"));
+    EXPECT_EQ(tarnel->views.keys->text(), QStringLiteral("Phím tắt    Super+Shift+V"));
 }
 
 TEST_F(PanelTest, OpeningWhileThisApplicationIsInFrontRemembersNoTarget) {
     fake.workspace.setFrontmost(fake.workspace.currentApplication());
     open();
-    EXPECT_FALSE(tarnel->target);
-    EXPECT_FALSE(tarnel->focus);
+    EXPECT_FALSE(tarnel->pasteTarget.target);
+    EXPECT_FALSE(tarnel->pasteTarget.focus);
 }
 
 TEST_F(PanelTest, EmptyListExplainsHowToSave) {
     open();
-    EXPECT_FALSE(tarnel->empty->isHidden());
-    EXPECT_EQ(tarnel->empty->text(), QStringLiteral("Giữ lại nội dung cần dùng"));
-    EXPECT_EQ(tarnel->detail->text(),
+    EXPECT_FALSE(tarnel->views.empty->isHidden());
+    EXPECT_EQ(tarnel->views.empty->text(), QStringLiteral("Giữ lại nội dung cần dùng"));
+    EXPECT_EQ(tarnel->views.detail->text(),
               QStringLiteral("Bôi đen rồi nhấn Super+Shift+C để chép và lưu. Super+Alt+C lưu "
                              "clipboard hiện tại."));
     tarnel->tab(2);
-    EXPECT_EQ(tarnel->empty->text(), QStringLiteral("Không có mục phù hợp"));
+    EXPECT_EQ(tarnel->views.empty->text(), QStringLiteral("Không có mục phù hợp"));
 }
 
 TEST_F(PanelTest, NoticeNamesTheFirstProblem) {
-    tarnel->hotShow = false;
-    tarnel->hotSave = false;
+    tarnel->registered.hotShow = false;
+    tarnel->registered.hotSave = false;
     open();
     EXPECT_EQ(hint(), QStringLiteral("Trùng phím mở · chọn lại Phím tắt"));
     tarnel->close();
@@ -137,7 +137,7 @@ TEST_F(PanelTest, NoticeNamesTheFirstProblem) {
     QFile blocker(QDir(support).filePath(QStringLiteral("TarnelNative")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    tarnel->hotSelection = false;
+    tarnel->registered.hotSelection = false;
     open();
     EXPECT_EQ(hint(), QStringLiteral("Không mở được bộ nhớ"));
 }
@@ -154,7 +154,7 @@ TEST_F(PanelTest, ReloadKeepsTheSelectedItemWhereverItMoved) {
     EXPECT_EQ(titles(), (QStringList{"d", "c", "b", "a"}));
     EXPECT_EQ(selectedRow(), 2);
     // Gone: the first row is selected.
-    ASSERT_TRUE(tarnel->store->change(kDeleteItemSql, tarnel->rows[2].id));
+    ASSERT_TRUE(tarnel->store->change(kDeleteItemSql, tarnel->listed.rows[2].id));
     tarnel->reload();
     EXPECT_EQ(selectedRow(), 0);
 }
@@ -168,8 +168,8 @@ TEST_F(PanelTest, PinAndUnpinMoveTheItem) {
     tarnel->star();
     EXPECT_EQ(titles(), (QStringList{"a", "c", "b"}));
     EXPECT_EQ(selectedRow(), 0);
-    EXPECT_EQ(tarnel->rows[0].pin, 1);
-    EXPECT_EQ(tarnel->pin->text(), QStringLiteral("Bỏ ghim"));
+    EXPECT_EQ(tarnel->listed.rows[0].pin, 1);
+    EXPECT_EQ(tarnel->views.pin->text(), QStringLiteral("Bỏ ghim"));
     EXPECT_EQ(hint(), QStringLiteral("Đã ghim · giữ đến khi bỏ ghim"));
 
     tarnel->selectIndex(2);  // b
@@ -178,7 +178,7 @@ TEST_F(PanelTest, PinAndUnpinMoveTheItem) {
     tarnel->star();  // unpinned: first of the unpinned items, with a fresh time
     EXPECT_EQ(titles(), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(selectedRow(), 1);
-    EXPECT_EQ(tarnel->rows[1].pin, 0);
+    EXPECT_EQ(tarnel->listed.rows[1].pin, 0);
     EXPECT_EQ(hint(), QStringLiteral("Đã bỏ ghim"));
 }
 
@@ -187,7 +187,7 @@ TEST_F(PanelTest, DeletingAPinnedItemIsRefused) {
     saveText(QStringLiteral("b"), 100);
     open();
     tarnel->star();
-    ASSERT_EQ(tarnel->rows[0].pin, 1);
+    ASSERT_EQ(tarnel->listed.rows[0].pin, 1);
     tarnel->deleteItem();
     EXPECT_EQ(hint(), QStringLiteral("Bỏ ghim trước khi xóa"));
     EXPECT_EQ(tarnel->store->find(QString(), kAllItems).size(), 2);
@@ -224,10 +224,10 @@ TEST_F(PanelTest, SavingFromThePanelSelectsTheSavedItem) {
 TEST_F(PanelTest, SwitchingAccessibilityOnIsToldAndTheHeaderFollows) {
     fake.accessibility.setTrusted(false);
     open();
-    ASSERT_FALSE(tarnel->permissionButton->isHidden());
-    ASSERT_EQ(tarnel->permissionButton->text(), QStringLiteral("Trợ năng"));
-    tarnel->permissionButton->click();
-    EXPECT_TRUE(tarnel->permissionButton->isHidden());
+    ASSERT_FALSE(tarnel->views.permissionButton->isHidden());
+    ASSERT_EQ(tarnel->views.permissionButton->text(), QStringLiteral("Trợ năng"));
+    tarnel->views.permissionButton->click();
+    EXPECT_TRUE(tarnel->views.permissionButton->isHidden());
     EXPECT_EQ(
         hint(),
         QStringLiteral("Đã bật Trợ năng cho phiên này · ứng dụng mở từ trước có thể cần mở lại"));
@@ -237,8 +237,8 @@ TEST_F(PanelTest, SwitchingAccessibilityOnIsToldAndTheHeaderFollows) {
     fake.accessibility.setTrusted(false);
     fake.accessibility.setGrantable(false);
     open();
-    tarnel->permissionButton->click();
-    EXPECT_FALSE(tarnel->permissionButton->isHidden());
+    tarnel->views.permissionButton->click();
+    EXPECT_FALSE(tarnel->views.permissionButton->isHidden());
     EXPECT_EQ(hint(), QStringLiteral("Chưa bật được Trợ năng · hãy bật trong cài đặt Trợ năng"));
 }
 
@@ -262,27 +262,27 @@ TEST_F(PanelTest, NoticeHoldsThreeSecondsAgainstSelectionChanges) {
     EXPECT_EQ(hint(), QStringLiteral("Thông báo"));
     fake.timers.advance(1);
     EXPECT_EQ(hint(), QStringLiteral("Thông báo"));
-    EXPECT_EQ(tarnel->hint->palette().color(QPalette::WindowText), mutedColor());
+    EXPECT_EQ(tarnel->views.hint->palette().color(QPalette::WindowText), mutedColor());
     tarnel->selectIndex(1);
     EXPECT_EQ(hint(), QStringLiteral("Tab Đổi nhóm    ↑↓ Chọn    Ctrl+V Dán sau khi sao chép"));
 }
 
 TEST_F(PanelTest, ViewsAreReleasedEightSecondsAfterHiding) {
     open();
-    QPointer<Shelf> first = tarnel->panel;
+    QPointer<Shelf> first = tarnel->views.panel;
     tarnel->close();
     EXPECT_FALSE(tarnel->panelVisible());
     fake.timers.advance(5000);
     open();  // reopened in time: the same views
-    EXPECT_EQ(tarnel->panel, first);
+    EXPECT_EQ(tarnel->views.panel, first);
     tarnel->close();
     fake.timers.advance(7999);
     EXPECT_TRUE(first);
     fake.timers.advance(1);
     EXPECT_FALSE(first);
-    EXPECT_FALSE(tarnel->panel);
-    EXPECT_FALSE(tarnel->search);
-    EXPECT_TRUE(tarnel->tabs.isEmpty());
+    EXPECT_FALSE(tarnel->views.panel);
+    EXPECT_FALSE(tarnel->views.search);
+    EXPECT_TRUE(tarnel->views.tabs.isEmpty());
     open();
     EXPECT_TRUE(tarnel->panelVisible());
 }
@@ -303,16 +303,16 @@ TEST_F(PanelTest, TheFirstRowIsWholeWhenTheViewsWereReleased) {
         open();
         tarnel->close();
         fake.timers.advance(8000);
-        ASSERT_FALSE(tarnel->panel);
+        ASSERT_FALSE(tarnel->views.panel);
         open();
         ASSERT_EQ(selectedRow(), 0);
         EXPECT_EQ(titles().first(),
                   c.live ? QStringLiteral("Ảnh trên clipboard") : QStringLiteral("mục 6"));
-        QWidget* view = tarnel->table->viewport();
+        QWidget* view = tarnel->views.table->viewport();
         ASSERT_GE(view->height(), 5 * kRowHeight);
         const QRect shown(view->mapToGlobal(QPoint(0, 0)), view->size());
-        EXPECT_TRUE(shown.contains(tarnel->table->rowRect(0)))
-            << "row " << tarnel->table->rowRect(0).y() << " in view " << shown.y();
+        EXPECT_TRUE(shown.contains(tarnel->views.table->rowRect(0)))
+            << "row " << tarnel->views.table->rowRect(0).y() << " in view " << shown.y();
         tarnel->close();
     }
 }
@@ -322,20 +322,20 @@ TEST_F(PanelTest, TheFirstRowIsWholeWhenTheViewsWereReleased) {
 TEST_F(PanelTest, CloseRequestsHideThePanelAndNeverHoldUpAQuit) {
     open();
     QWidget dialog;
-    tarnel->sheet = &dialog;
-    EXPECT_FALSE(tarnel->panel->closeRequested());
+    tarnel->views.sheet = &dialog;
+    EXPECT_FALSE(tarnel->views.panel->closeRequested());
     EXPECT_TRUE(tarnel->panelVisible());
-    ASSERT_TRUE(tarnel->panel->windowHandle());
-    EXPECT_TRUE(tarnel->panel->windowHandle()->close());
+    ASSERT_TRUE(tarnel->views.panel->windowHandle());
+    EXPECT_TRUE(tarnel->views.panel->windowHandle()->close());
     EXPECT_FALSE(tarnel->panelVisible());
 
-    tarnel->sheet = nullptr;
+    tarnel->views.sheet = nullptr;
     open();
-    EXPECT_TRUE(tarnel->panel->closeRequested());
+    EXPECT_TRUE(tarnel->views.panel->closeRequested());
     EXPECT_FALSE(tarnel->panelVisible());
-    EXPECT_TRUE(tarnel->rows.isEmpty());
+    EXPECT_TRUE(tarnel->listed.rows.isEmpty());
     open();
-    EXPECT_TRUE(tarnel->panel->windowHandle()->close());
+    EXPECT_TRUE(tarnel->views.panel->windowHandle()->close());
     EXPECT_FALSE(tarnel->panelVisible());
 }
 
@@ -347,8 +347,8 @@ TEST_F(PanelTest, ReturnCopiesTheTextAndCloses) {
     EXPECT_TRUE(press(Qt::Key_Return));
     EXPECT_EQ(clipboardText(), QStringLiteral("Lịch họp"));
     EXPECT_FALSE(tarnel->panelVisible());
-    EXPECT_EQ(tarnel->lastChange, fake.pasteboards.fakeGeneral().changeCount());
-    EXPECT_TRUE(tarnel->rows.isEmpty());
+    EXPECT_EQ(tarnel->live.lastChange, fake.pasteboards.fakeGeneral().changeCount());
+    EXPECT_TRUE(tarnel->listed.rows.isEmpty());
 }
 
 // No field of the application in front can be seen: Return pastes with Ctrl+V once the panel
@@ -423,20 +423,20 @@ TEST_F(PanelTest, LiveRowListsTheUnsavedPicture) {
     fake.pasteboards.fakeGeneral().setItem({{QString::fromLatin1(NSPasteboardTypePNG), "png"}});
     open();
     ASSERT_EQ(titles(), (QStringList{"Ảnh trên clipboard", "chữ"}));
-    EXPECT_FALSE(tarnel->pin->isEnabled());
-    EXPECT_FALSE(tarnel->remove->isEnabled());
-    EXPECT_TRUE(tarnel->copy->isEnabled());
+    EXPECT_FALSE(tarnel->views.pin->isEnabled());
+    EXPECT_FALSE(tarnel->views.remove->isEnabled());
+    EXPECT_TRUE(tarnel->views.copy->isEnabled());
     tarnel->tab(1);
     EXPECT_EQ(titles(), (QStringList{"chữ"}));
     tarnel->tab(3);
     EXPECT_EQ(titles(), (QStringList{"Ảnh trên clipboard"}));
-    EXPECT_EQ(tarnel->state->text(), QStringLiteral("1 mục"));
+    EXPECT_EQ(tarnel->views.state->text(), QStringLiteral("1 mục"));
 
     // The clipboard changed under the row: it goes, the panel stays.
     fake.pasteboards.fakeGeneral().setItem({{QString::fromLatin1(NSPasteboardTypePNG), "new"}});
     tarnel->choose();
     EXPECT_TRUE(tarnel->panelVisible());
-    EXPECT_TRUE(tarnel->rows.isEmpty());
+    EXPECT_TRUE(tarnel->listed.rows.isEmpty());
     EXPECT_EQ(hint(), QStringLiteral("Clipboard đã thay đổi"));
 }
 
@@ -469,9 +469,9 @@ TEST_F(PanelTest, NoLiveRowBesideAFileList) {
 
 TEST_F(PanelTest, NoLiveRowForWhatThisApplicationLastWrote) {
     fake.pasteboards.fakeGeneral().setItem({{QString::fromLatin1(NSPasteboardTypePNG), "png"}});
-    tarnel->lastChange = fake.pasteboards.fakeGeneral().changeCount();
+    tarnel->live.lastChange = fake.pasteboards.fakeGeneral().changeCount();
     open();
-    EXPECT_TRUE(tarnel->rows.isEmpty());
+    EXPECT_TRUE(tarnel->listed.rows.isEmpty());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class WindowTest : public PanelTest {
         saveText(QStringLiteral("ghi chú"), 200);
         saveText(QStringLiteral("địa chỉ"), 100);
     }
-    SearchField* field() { return static_cast<SearchField*>(tarnel->search.data()); }
+    SearchField* field() { return static_cast<SearchField*>(tarnel->views.search.data()); }
     // The texts of a menu's items, shortcut columns left out.
     static QStringList itemTexts(const QMenu* menu) {
         QStringList texts;
@@ -58,7 +58,7 @@ TEST_F(WindowTest, EveryPasteRoadOfTheFieldReadsTheApplicationsPasteboard) {
         {"Shift+Insert in the field",
          [&] {
              QKeyEvent key(QEvent::KeyPress, Qt::Key_Insert, Qt::ShiftModifier);
-             QApplication::sendEvent(tarnel->search, &key);
+             QApplication::sendEvent(tarnel->views.search, &key);
          }},
         {"the context menu's Dán",
          [&] {
@@ -68,20 +68,20 @@ TEST_F(WindowTest, EveryPasteRoadOfTheFieldReadsTheApplicationsPasteboard) {
          }},
     };
     for (const Road& road : roads) {
-        tarnel->search->setFocus();
-        tarnel->search->clear();
+        tarnel->views.search->setFocus();
+        tarnel->views.search->clear();
         board.clearCalls();
         road.paste();
         // Line breaks become spaces; the edit filters the list.
-        EXPECT_EQ(tarnel->search->text(), QStringLiteral("chú thích")) << road.name;
+        EXPECT_EQ(tarnel->views.search->text(), QStringLiteral("chú thích")) << road.name;
         EXPECT_TRUE(board.calls().contains(QStringLiteral("string ") + kText)) << road.name;
         EXPECT_EQ(titles(), QStringList()) << road.name;
     }
     // A pasteboard that cannot be read leaves the field as it was.
-    tarnel->search->setText(QStringLiteral("ghi"));
+    tarnel->views.search->setText(QStringLiteral("ghi"));
     board.failReads(true);
     EXPECT_TRUE(press(Qt::Key_V, Qt::ControlModifier));
-    EXPECT_EQ(tarnel->search->text(), QStringLiteral("ghi"));
+    EXPECT_EQ(tarnel->views.search->text(), QStringLiteral("ghi"));
 }
 
 // A middle click inserts the highlighted text (the primary selection, read through the same
@@ -90,27 +90,28 @@ TEST_F(WindowTest, AMiddleClickPastesTheHighlightedText) {
     FakePasteboard& primary = fake.pasteboards.fakePrimary();
     primary.setItem({{kText, "bôi\nđen"}});
     open();
-    tarnel->search->setMaxLength(12);
-    tarnel->search->setText(QStringLiteral("ab cd"));
+    tarnel->views.search->setMaxLength(12);
+    tarnel->views.search->setText(QStringLiteral("ab cd"));
     auto middleClick = [&](int x) {
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(
-                type, QPointF(x, 5), tarnel->search->mapToGlobal(QPointF(x, 5)), Qt::MiddleButton,
-                type == QEvent::MouseButtonPress ? Qt::MiddleButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(tarnel->search, &event);
+            QMouseEvent event(type, QPointF(x, 5), tarnel->views.search->mapToGlobal(QPointF(x, 5)),
+                              Qt::MiddleButton,
+                              type == QEvent::MouseButtonPress ? Qt::MiddleButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(tarnel->views.search, &event);
         }
     };
     // At the far left: before everything.
     middleClick(1);
-    EXPECT_EQ(tarnel->search->text(), QStringLiteral("bôi đenab cd"));
+    EXPECT_EQ(tarnel->views.search->text(), QStringLiteral("bôi đenab cd"));
     EXPECT_TRUE(primary.calls().contains(QStringLiteral("string ") + kText));
     // A full field takes nothing more; nothing to read takes nothing.
     middleClick(1);
-    EXPECT_EQ(tarnel->search->text(), QStringLiteral("bôi đenab cd"));
-    tarnel->search->setText(QString());
+    EXPECT_EQ(tarnel->views.search->text(), QStringLiteral("bôi đenab cd"));
+    tarnel->views.search->setText(QString());
     primary.failReads(true);
     middleClick(1);
-    EXPECT_EQ(tarnel->search->text(), QString());
+    EXPECT_EQ(tarnel->views.search->text(), QString());
 }
 
 TEST(SearchText, PastedTextIsOneLineAndFitsTheField) {
@@ -125,8 +126,8 @@ TEST(SearchText, PastedTextIsOneLineAndFitsTheField) {
 TEST_F(WindowTest, TheFieldsContextMenuIsVietnamese) {
     fake.pasteboards.fakeGeneral().setItem({{kText, "chú"}});
     open();
-    tarnel->search->setText(QStringLiteral("ghi"));
-    tarnel->search->selectAll();
+    tarnel->views.search->setText(QStringLiteral("ghi"));
+    tarnel->views.search->selectAll();
     QStringList shown;
     // Whatever the field does with the event, the menu it opens is read and closed.
     QTimer::singleShot(0, [&] {
@@ -136,8 +137,8 @@ TEST_F(WindowTest, TheFieldsContextMenuIsVietnamese) {
         }
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            tarnel->search->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(tarnel->search, &event);
+                            tarnel->views.search->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(tarnel->views.search, &event);
     QApplication::processEvents();
     EXPECT_EQ(shown,
               (QStringList{"Hoàn tác", "Làm lại", "Cắt", "Sao chép", "Dán", "Xóa", "Chọn tất cả"}));
@@ -155,9 +156,9 @@ TEST_F(WindowTest, KeysOfAPopUpMenuAreNotThePanels) {
     open();
     KeyFilter filter(*tarnel);
     qApp->installEventFilter(&filter);
-    QMenu menu(tarnel->panel);
+    QMenu menu(tarnel->views.panel);
     menu.addAction(QStringLiteral("Một"));
-    menu.popup(tarnel->panel->mapToGlobal(QPoint(100, 100)));
+    menu.popup(tarnel->views.panel->mapToGlobal(QPoint(100, 100)));
     QApplication::processEvents();
     ASSERT_TRUE(menu.windowHandle());
     ASSERT_EQ(selectedRow(), 0);
@@ -173,7 +174,7 @@ TEST_F(WindowTest, KeysOfAPopUpMenuAreNotThePanels) {
     // The panel's own window still gets its keys through the same filter.
     menu.close();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(tarnel->panel->windowHandle(), &down);
+    QApplication::sendEvent(tarnel->views.panel->windowHandle(), &down);
     EXPECT_EQ(selectedRow(), 1);
     qApp->removeEventFilter(&filter);
 }
@@ -183,18 +184,18 @@ TEST_F(WindowTest, KeysOfAPopUpMenuAreNotThePanels) {
 TEST_F(WindowTest, OpeningAgainWhileShownKeepsTheApplicationBehind) {
     fake.pasteboards.fakeGeneral().setItem({{QString::fromLatin1(NSPasteboardTypePNG), "png"}});
     open();
-    ASSERT_TRUE(tarnel->target);
+    ASSERT_TRUE(tarnel->pasteTarget.target);
     ASSERT_EQ(titles().first(), QStringLiteral("Ảnh trên clipboard"));
     fake.workspace.setFrontmost(fake.workspace.currentApplication());
     tarnel->show();
-    ASSERT_TRUE(tarnel->target);
-    EXPECT_EQ(tarnel->target->bundleIdentifier, QStringLiteral("org.example.editor"));
+    ASSERT_TRUE(tarnel->pasteTarget.target);
+    EXPECT_EQ(tarnel->pasteTarget.target->bundleIdentifier, QStringLiteral("org.example.editor"));
     EXPECT_EQ(titles().first(), QStringLiteral("Ảnh trên clipboard"));
 
     // Hidden, the next opening looks at the front again.
     tarnel->close();
     tarnel->show();
-    EXPECT_FALSE(tarnel->target);
+    EXPECT_FALSE(tarnel->pasteTarget.target);
 }
 
 TEST(Header, ButtonsKeepTheirDesignWhileTitlesFitAndGrowLeftOtherwise) {
@@ -247,21 +248,21 @@ TEST(Header, ButtonsKeepTheirDesignWhileTitlesFitAndGrowLeftOtherwise) {
 TEST_F(WindowTest, HeaderButtonsShowTheirShortcutsWhole) {
     open();
     const QRect designedKeys(293, 14, 150, 29), designedSave(451, 14, 130, 29);
-    EXPECT_EQ(tarnel->keys->geometry(), designedKeys);
-    EXPECT_EQ(tarnel->save->geometry(), designedSave);
+    EXPECT_EQ(tarnel->views.keys->geometry(), designedKeys);
+    EXPECT_EQ(tarnel->views.save->geometry(), designedSave);
 
-    tarnel->showKey = kLastShortcut;      // Ctrl+Alt+Shift+Z
-    tarnel->saveKey = kLastShortcut - 2;  // Ctrl+Alt+Shift+X
+    tarnel->registered.showKey = kLastShortcut;      // Ctrl+Alt+Shift+Z
+    tarnel->registered.saveKey = kLastShortcut - 2;  // Ctrl+Alt+Shift+X
     tarnel->refreshStatus();
-    for (QPushButton* button : {tarnel->keys.data(), tarnel->save.data()}) {
+    for (QPushButton* button : {tarnel->views.keys.data(), tarnel->views.save.data()}) {
         const auto* flat = static_cast<FlatButton*>(button);
         EXPECT_TRUE(button->text().endsWith(QStringLiteral("Ctrl+Alt+Shift+Z")) ||
                     button->text().endsWith(QStringLiteral("Ctrl+Alt+Shift+X")));
         EXPECT_GE(button->width() - 8, flat->contentWidth()) << button->text().toStdString();
     }
-    EXPECT_LT(tarnel->keys->geometry().right(), tarnel->save->geometry().left());
-    EXPECT_EQ(tarnel->save->geometry().right(), designedSave.right());
-    EXPECT_GE(tarnel->keys->x(), kHeaderRoomLeft);
+    EXPECT_LT(tarnel->views.keys->geometry().right(), tarnel->views.save->geometry().left());
+    EXPECT_EQ(tarnel->views.save->geometry().right(), designedSave.right());
+    EXPECT_GE(tarnel->views.keys->x(), kHeaderRoomLeft);
 }
 
 // Without a compositing manager the translucent corners would be drawn black: the window is
@@ -269,7 +270,7 @@ TEST_F(WindowTest, HeaderButtonsShowTheirShortcutsWhole) {
 TEST_F(WindowTest, WithoutACompositorThePanelIsCutToItsRoundedShape) {
     fake.workspace.setCompositing(false);
     open();
-    const QRegion shape = tarnel->panel->mask();
+    const QRegion shape = tarnel->views.panel->mask();
     ASSERT_FALSE(shape.isEmpty());
     EXPECT_FALSE(shape.contains(QPoint(1, 1)));
     EXPECT_FALSE(shape.contains(QPoint(638, 498)));
@@ -277,15 +278,15 @@ TEST_F(WindowTest, WithoutACompositorThePanelIsCutToItsRoundedShape) {
     EXPECT_TRUE(shape.contains(QPoint(0, 250)));
     EXPECT_TRUE(shape.contains(QPoint(320, 0)));
     // Widened (the viewer makes room for a picture), the panel is cut to its new outline.
-    tarnel->panel->setFixedSize(900, 500);
-    EXPECT_TRUE(tarnel->panel->mask().contains(QPoint(800, 250)));
-    EXPECT_FALSE(tarnel->panel->mask().contains(QPoint(898, 498)));
-    tarnel->panel->setFixedSize(kPanelWidth, kPanelHeight);
+    tarnel->views.panel->setFixedSize(900, 500);
+    EXPECT_TRUE(tarnel->views.panel->mask().contains(QPoint(800, 250)));
+    EXPECT_FALSE(tarnel->views.panel->mask().contains(QPoint(898, 498)));
+    tarnel->views.panel->setFixedSize(kPanelWidth, kPanelHeight);
 
     tarnel->close();
     fake.workspace.setCompositing(true);
     open();
-    EXPECT_TRUE(tarnel->panel->mask().isEmpty());
+    EXPECT_TRUE(tarnel->views.panel->mask().isEmpty());
 }
 
 // Counts the paints of a widget and remembers the area they covered.
@@ -328,9 +329,9 @@ TEST_F(WindowTest, AgesRepaintAtTheMinuteBoundaries) {
                                         .constData()));
     open();
     QApplication::processEvents();
-    ASSERT_NE(tarnel->ageTimer, 0u);
-    ASSERT_NEAR(tarnel->rows[0].time, now - 55, 1);
-    PaintWatch watch(tarnel->table->viewport());
+    ASSERT_NE(tarnel->views.ageTimer, 0u);
+    ASSERT_NEAR(tarnel->listed.rows[0].time, now - 55, 1);
+    PaintWatch watch(tarnel->views.table->viewport());
     // The newest item turns one minute old in 5 seconds (45 + 10 seconds old now).
     fake.timers.advance(4000);
     QApplication::processEvents();
@@ -338,12 +339,13 @@ TEST_F(WindowTest, AgesRepaintAtTheMinuteBoundaries) {
     fake.timers.advance(1000);
     QApplication::processEvents();
     EXPECT_GE(watch.paints, 1);
-    const int rowsHeight = int(tarnel->rows.size()) * kRowHeight;
-    EXPECT_TRUE(watch.area.contains(QRect(0, 0, tarnel->table->viewport()->width(), rowsHeight)));
+    const int rowsHeight = int(tarnel->listed.rows.size()) * kRowHeight;
+    EXPECT_TRUE(
+        watch.area.contains(QRect(0, 0, tarnel->views.table->viewport()->width(), rowsHeight)));
 
     // Hidden, nothing is kept running for the ages.
     tarnel->close();
-    EXPECT_FALSE(fake.timers.isActive(tarnel->ageTimer));
+    EXPECT_FALSE(fake.timers.isActive(tarnel->views.ageTimer));
     watch.paints = 0;
     fake.timers.advance(120'000);
     QApplication::processEvents();
@@ -364,7 +366,7 @@ TEST_F(WindowTest, TrayTooltipReturnsToTheShortcutsAfterAFlash) {
 // A key event as the toolkit delivers it on X11: the X keycode and the keysym of the layout.
 bool pressNative(Tarnel& tarnel, quint32 keycode, quint32 keysym, int qtKey, const QString& text) {
     QKeyEvent event(QEvent::KeyPress, qtKey, Qt::ControlModifier, keycode, keysym, 0x4, text);
-    return tarnel.route(&event, tarnel.panel->windowHandle());
+    return tarnel.route(&event, tarnel.views.panel->windowHandle());
 }
 
 // The panel's Ctrl commands follow the key pressed, not the character it types in the layout.
@@ -372,12 +374,12 @@ TEST_F(WindowTest, CtrlCommandsAreMatchedByTheKeyPressed) {
     open();
     // Russian: the P key types "з" (keysym Cyrillic_ze), Q "й", W "ц".
     EXPECT_TRUE(pressNative(*tarnel, 33, 0x6da, 0x0417, QStringLiteral("\x1a")));
-    EXPECT_EQ(tarnel->rows[0].pin, 1);
+    EXPECT_EQ(tarnel->listed.rows[0].pin, 1);
     // French AZERTY: the key in the Q position types "a"; Ctrl on it selects the field's text,
     // and is never taken for Ctrl+Q.
-    tarnel->search->setText(QStringLiteral("ghi"));
+    tarnel->views.search->setText(QStringLiteral("ghi"));
     EXPECT_TRUE(pressNative(*tarnel, 24, 'a', Qt::Key_A, QStringLiteral("\x01")));
-    EXPECT_EQ(tarnel->search->selectedText(), QStringLiteral("ghi"));
+    EXPECT_EQ(tarnel->views.search->selectedText(), QStringLiteral("ghi"));
     EXPECT_TRUE(tarnel->panelVisible());
     // Russian Ctrl+W (the key typing "ц") closes.
     EXPECT_TRUE(pressNative(*tarnel, 25, 0x6c3, 0x0426, QStringLiteral("\x17")));
@@ -388,20 +390,20 @@ TEST_F(WindowTest, CtrlCommandsAreMatchedByTheKeyPressed) {
 // Telex "dd" composes "đ".
 TEST_F(WindowTest, TheListPassesTheInputMethodToTheSearchField) {
     open();
-    tarnel->table->setFocus();
-    ASSERT_FALSE(tarnel->search->hasFocus());
+    tarnel->views.table->setFocus();
+    ASSERT_FALSE(tarnel->views.search->hasFocus());
     // The input method is asked for the list's keys only when the list says it takes them.
-    EXPECT_TRUE(tarnel->table->testAttribute(Qt::WA_InputMethodEnabled));
-    EXPECT_TRUE(tarnel->table->inputMethodQuery(Qt::ImEnabled).toBool());
+    EXPECT_TRUE(tarnel->views.table->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(tarnel->views.table->inputMethodQuery(Qt::ImEnabled).toBool());
 
     QInputMethodEvent composing(QStringLiteral("d"), {});
-    QApplication::sendEvent(tarnel->table, &composing);
-    EXPECT_TRUE(tarnel->search->hasFocus());
-    EXPECT_TRUE(tarnel->search->text().isEmpty());
+    QApplication::sendEvent(tarnel->views.table, &composing);
+    EXPECT_TRUE(tarnel->views.search->hasFocus());
+    EXPECT_TRUE(tarnel->views.search->text().isEmpty());
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("đ"));
-    QApplication::sendEvent(tarnel->search, &commit);
-    EXPECT_EQ(tarnel->search->text(), QStringLiteral("đ"));
+    QApplication::sendEvent(tarnel->views.search, &commit);
+    EXPECT_EQ(tarnel->views.search->text(), QStringLiteral("đ"));
     EXPECT_EQ(titles(), (QStringList{"địa chỉ"}));
 }
 
@@ -414,7 +416,7 @@ TEST_F(WindowTest, RowsAreNamedForAssistiveTools) {
                                     QString::fromLatin1(NSPasteboardTypePNG),
                                     QStringLiteral("Notes")));
     open();
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(tarnel->table);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(tarnel->views.table);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->role(), QAccessible::List);
     ASSERT_EQ(list->childCount(), 4);
@@ -441,7 +443,7 @@ TEST_F(WindowTest, RowsAreNamedForAssistiveTools) {
     EXPECT_EQ(list->child(1)->childCount(), 0);
 
     // After a search the same positions name what is listed now.
-    tarnel->search->setText(QStringLiteral("ghi"));
+    tarnel->views.search->setText(QStringLiteral("ghi"));
     tarnel->searchChanged();
     EXPECT_EQ(list->childCount(), 1);
     EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("ghi chú"));

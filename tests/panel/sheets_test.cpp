@@ -37,19 +37,19 @@ class SheetTest : public PanelTest {
         if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
         return QString::fromLatin1(w->metaObject()->className());
     }
-    Sheet* sheet() const { return qobject_cast<Sheet*>(tarnel->sheet.data()); }
+    Sheet* sheet() const { return qobject_cast<Sheet*>(tarnel->views.sheet.data()); }
 
     // The sheet is part of the panel's window, covers the whole panel and holds the focus.
     void expectAttached() {
         Sheet* s = sheet();
         ASSERT_TRUE(s);
         EXPECT_FALSE(s->isWindow());
-        EXPECT_EQ(s->window(), tarnel->panel.data());
+        EXPECT_EQ(s->window(), tarnel->views.panel.data());
         EXPECT_TRUE(s->isVisible());
-        EXPECT_EQ(s->geometry(), tarnel->panel->rect());
+        EXPECT_EQ(s->geometry(), tarnel->views.panel->rect());
         const QPoint onTheList =
-            tarnel->table->mapTo(tarnel->panel, tarnel->table->rect().center());
-        QWidget* under = tarnel->panel->childAt(onTheList);
+            tarnel->views.table->mapTo(tarnel->views.panel, tarnel->views.table->rect().center());
+        QWidget* under = tarnel->views.panel->childAt(onTheList);
         EXPECT_TRUE(under == s || s->isAncestorOf(under)) << "a click would reach the panel";
         EXPECT_TRUE(s->isAncestorOf(QApplication::focusWidget()));
         EXPECT_EQ(s->palette().color(QPalette::Window), panelPalette().color(QPalette::Window));
@@ -96,9 +96,9 @@ TEST_F(SheetTest, TheClearingQuestionAnswersTheKeyboard) {
         EXPECT_FALSE(press(Qt::Key_Down));
         for (const auto& [k, mods] : c.keys) key(k, mods);
         QApplication::processEvents();
-        EXPECT_FALSE(tarnel->sheet);
+        EXPECT_FALSE(tarnel->views.sheet);
         EXPECT_TRUE(tarnel->panelVisible());
-        EXPECT_TRUE(tarnel->search->hasFocus());
+        EXPECT_TRUE(tarnel->views.search->hasFocus());
         EXPECT_EQ(titles(),
                   c.cleared ? QStringList{"giữ lại"} : (QStringList{"giữ lại", "hai", "một"}));
         tarnel->close();
@@ -129,9 +129,9 @@ TEST_F(SheetTest, TheShortcutsSheetAnswersTheKeyboard) {
     key(Qt::Key_Tab);  // the letter of "Mở Tarnel"
     key(Qt::Key_Down);
     key(Qt::Key_Escape);
-    EXPECT_FALSE(tarnel->sheet);
+    EXPECT_FALSE(tarnel->views.sheet);
     EXPECT_FALSE(fake.settings.contains(defaults::showKey));
-    EXPECT_TRUE(tarnel->search->hasFocus());
+    EXPECT_TRUE(tarnel->views.search->hasFocus());
 
     // Return applies from any control: Super+Shift+W opens the panel now.
     tarnel->shortcuts();
@@ -139,10 +139,10 @@ TEST_F(SheetTest, TheShortcutsSheetAnswersTheKeyboard) {
     ASSERT_EQ(focused(), QStringLiteral("Mở Tarnel: chữ"));
     key(Qt::Key_Down);
     key(Qt::Key_Return);
-    EXPECT_FALSE(tarnel->sheet);
+    EXPECT_FALSE(tarnel->views.sheet);
     EXPECT_EQ(fake.settings.integer(defaults::showKey), 152);
     EXPECT_EQ(hint(), QStringLiteral("Đã cập nhật phím tắt"));
-    EXPECT_TRUE(tarnel->search->hasFocus());
+    EXPECT_TRUE(tarnel->views.search->hasFocus());
 }
 
 // A panel widened by the side preview keeps its sheet over all of it, centred on the list.
@@ -150,12 +150,12 @@ TEST_F(SheetTest, TheSheetFollowsThePanelsSize) {
     open();
     tarnel->wipe();
     ASSERT_TRUE(sheet());
-    tarnel->panel->setFixedSize(kPanelWidth + 300, kPanelHeight);
-    EXPECT_EQ(sheet()->geometry(), tarnel->panel->rect());
-    const int middle = tarnel->canvas->geometry().center().x();
+    tarnel->views.panel->setFixedSize(kPanelWidth + 300, kPanelHeight);
+    EXPECT_EQ(sheet()->geometry(), tarnel->views.panel->rect());
+    const int middle = tarnel->views.canvas->geometry().center().x();
     EXPECT_NEAR(sheet()->card()->geometry().center().x(), middle, 1);
     tarnel->close();
-    EXPECT_FALSE(tarnel->sheet);
+    EXPECT_FALSE(tarnel->views.sheet);
 }
 
 }  // namespace

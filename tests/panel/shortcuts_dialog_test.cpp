@@ -52,8 +52,9 @@ class DialogTest : public PanelTest {
 TEST_F(DialogTest, AppliesThreeDifferentKeys) {
     applyShortcuts(*tarnel, {0 * 26 + 21, 132, 28});  // Ctrl+Shift+V opens
     EXPECT_EQ(stored(defaults::showKey), 21);
-    EXPECT_EQ(tarnel->showKey, 21);
-    EXPECT_TRUE(tarnel->hotShow && tarnel->hotSave && tarnel->hotSelection);
+    EXPECT_EQ(tarnel->registered.showKey, 21);
+    EXPECT_TRUE(tarnel->registered.hotShow && tarnel->registered.hotSave &&
+                tarnel->registered.hotSelection);
     EXPECT_EQ(hint(), QStringLiteral("Đã cập nhật phím tắt"));
 }
 
@@ -72,8 +73,8 @@ TEST_F(DialogTest, TakenKeyKeepsThePreviousSetup) {
     EXPECT_EQ(stored(defaults::selectionKey), 132);
     EXPECT_EQ(stored(defaults::showKey), 151);
     EXPECT_EQ(stored(defaults::saveKey), 27);
-    EXPECT_EQ(tarnel->selectionKey, 132);
-    EXPECT_TRUE(tarnel->hotSelection);
+    EXPECT_EQ(tarnel->registered.selectionKey, 132);
+    EXPECT_TRUE(tarnel->registered.hotSelection);
     EXPECT_EQ(hint(), QStringLiteral("Phím bị trùng · đã giữ cấu hình trước"));
 }
 
@@ -81,7 +82,7 @@ TEST_F(DialogTest, SharedCopyWaitsForItsPermission) {
     fake.keyObserver.setPermitted(false);
     applyShortcuts(*tarnel, {151, 132, 182});
     EXPECT_EQ(stored(defaults::saveKey), 182);
-    EXPECT_EQ(tarnel->saveKey, 28);
+    EXPECT_EQ(tarnel->registered.saveKey, 28);
     EXPECT_EQ(hint(), QStringLiteral("Dùng Super+Alt+C trong khi chờ quyền cho Ctrl+C"));
 }
 
@@ -89,10 +90,10 @@ TEST_F(DialogTest, OpensOnceAndGreysTheSaveRowWhileCtrlCIsShared) {
     fake.settings.setInteger(defaults::saveKey, 182);
     tarnel->configure();
     tarnel->shortcuts();
-    ASSERT_TRUE(tarnel->sheet);
-    QPointer<QWidget> first = tarnel->sheet;
+    ASSERT_TRUE(tarnel->views.sheet);
+    QPointer<QWidget> first = tarnel->views.sheet;
     tarnel->shortcuts();
-    EXPECT_EQ(tarnel->sheet, first);
+    EXPECT_EQ(tarnel->views.sheet, first);
     QList<QWidget*> saveRow;
     for (QWidget* child : first->findChildren<QWidget*>())
         if (child->property("tag").toInt() == 7) saveRow.append(child);
@@ -102,7 +103,7 @@ TEST_F(DialogTest, OpensOnceAndGreysTheSaveRowWhileCtrlCIsShared) {
     for (QWidget* box : saveRow) EXPECT_TRUE(box->isEnabled());
     // Cancel changes nothing.
     static_cast<QDialog*>(first.data())->reject();
-    EXPECT_FALSE(tarnel->sheet);
+    EXPECT_FALSE(tarnel->views.sheet);
     EXPECT_EQ(stored(defaults::saveKey), 182);
 }
 
@@ -113,15 +114,15 @@ TEST_F(DialogTest, NamesTheCommandsToBindWhereTheKeysDoNotReachEveryWindow) {
     const auto shown = [this](bool* keyFields) {
         tarnel->shortcuts();
         bool found = false;
-        for (const QLabel* label : tarnel->sheet->findChildren<QLabel*>())
+        for (const QLabel* label : tarnel->views.sheet->findChildren<QLabel*>())
             found = found || (label->text().contains("tarnel --open") &&
                               label->text().contains("tarnel --save") &&
                               label->text().contains("tarnel --copy-selection"));
-        const QList<QComboBox*> boxes = tarnel->sheet->findChildren<QComboBox*>();
+        const QList<QComboBox*> boxes = tarnel->views.sheet->findChildren<QComboBox*>();
         *keyFields =
             !boxes.isEmpty() && std::none_of(boxes.begin(), boxes.end(),
                                              [](const QComboBox* box) { return box->isHidden(); });
-        tarnel->sheet->close();
+        tarnel->views.sheet->close();
         return found;
     };
     bool keyFields = false;
@@ -143,8 +144,9 @@ TEST_F(DialogTest, SharingSaysWhatItTakesWhereKeysCannotBeSeen) {
     const auto label = [this] {
         tarnel->shortcuts();
         QString text;
-        for (const QCheckBox* box : tarnel->sheet->findChildren<QCheckBox*>()) text += box->text();
-        tarnel->sheet->close();
+        for (const QCheckBox* box : tarnel->views.sheet->findChildren<QCheckBox*>())
+            text += box->text();
+        tarnel->views.sheet->close();
         return text;
     };
     EXPECT_FALSE(label().contains(QStringLiteral("ứng dụng phía trước sao chép")));
@@ -154,10 +156,10 @@ TEST_F(DialogTest, SharingSaysWhatItTakesWhereKeysCannotBeSeen) {
 
 TEST_F(DialogTest, HidingThePanelCancelsTheDialog) {
     tarnel->shortcuts();
-    QPointer<QWidget> dialog = tarnel->sheet;
+    QPointer<QWidget> dialog = tarnel->views.sheet;
     ASSERT_TRUE(dialog);
     tarnel->close();
-    EXPECT_FALSE(tarnel->sheet);
+    EXPECT_FALSE(tarnel->views.sheet);
     EXPECT_TRUE(!dialog || !dialog->isVisible());
     EXPECT_FALSE(fake.settings.contains(defaults::showKey));  // nothing applied
     tarnel->show();

@@ -27,19 +27,19 @@ TEST_F(PanelShotTest, TheCaptureIsSelectedOnlyWhenTheFirstRowWas) {
     ASSERT_EQ(selectedRow(), 0);
 
     handOver(10);
-    ASSERT_EQ(tarnel->rows.size(), 3);
-    EXPECT_EQ(tarnel->rows[0].source, "Pictavor");
+    ASSERT_EQ(tarnel->listed.rows.size(), 3);
+    EXPECT_EQ(tarnel->listed.rows[0].source, "Pictavor");
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(hint(), "Đã lưu trên máy");
 
     tarnel->selectIndex(2);  // "một"
     handOver(11);
-    ASSERT_EQ(tarnel->rows.size(), 4);
-    EXPECT_EQ(tarnel->rows[0].source, "Pictavor");
-    EXPECT_EQ(tarnel->rows[selectedRow()].title, "một");
+    ASSERT_EQ(tarnel->listed.rows.size(), 4);
+    EXPECT_EQ(tarnel->listed.rows[0].source, "Pictavor");
+    EXPECT_EQ(tarnel->listed.rows[selectedRow()].title, "một");
 
     // With a search typed, the selection is left to the list as well.
-    tarnel->search->setText(QStringLiteral("hai"));
+    tarnel->views.search->setText(QStringLiteral("hai"));
     tarnel->selectIndex(0);
     handOver(12);
     EXPECT_EQ(titles(), QStringList{"hai"});

@@ -120,13 +120,13 @@ TEST_F(ShotTest, ContentOtherThanOnePrivatePngFreeItemIsNotSaved) {
          QStringLiteral("Định dạng ảnh chưa hỗ trợ")},
         {"a PNG over 16 MiB", {{{kPng, tooLarge}}}, QStringLiteral("Ảnh lớn hơn 16 MB")},
     };
-    tarnel.lastChange = 5;
+    tarnel.live.lastChange = 5;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake.statusItem.setToolTip(QStringLiteral("Tarnel"));
         ASSERT_TRUE(send(capture(c.items), 9));
         EXPECT_EQ(rows(), 0);
-        EXPECT_EQ(tarnel.lastChange, 5);
+        EXPECT_EQ(tarnel.live.lastChange, 5);
         EXPECT_EQ(fake.statusItem.toolTip_, c.report.value_or(QStringLiteral("Tarnel")));
     }
 }
@@ -162,26 +162,26 @@ TEST_F(ShotTest, ASavedCaptureMovesLastChangeForwardOnlyAndDropsALiveRowNoNewerT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tarnel.lastChange = 20;
-        tarnel.liveImage.reset();
+        tarnel.live.lastChange = 20;
+        tarnel.live.liveImage.reset();
         if (c.live) {
             ItemRow live;
             live.kind = kImageItem;
             live.change = *c.live;
-            tarnel.liveImage = live;
+            tarnel.live.liveImage = live;
         }
         const qint64 before = rows();
         ASSERT_TRUE(send(capture(), c.change));
         EXPECT_EQ(rows(), before + 1);
-        EXPECT_EQ(tarnel.lastChange, c.lastChange);
-        EXPECT_EQ(tarnel.liveImage.has_value(), c.liveKept);
+        EXPECT_EQ(tarnel.live.lastChange, c.lastChange);
+        EXPECT_EQ(tarnel.live.liveImage.has_value(), c.liveKept);
     }
 }
 
 TEST_F(ShotTest, TheSettingAndTheExclusionCloseThePort) {
     tarnel.toggleShots();
     EXPECT_TRUE(fake.settings.boolean(defaults::skipPictavor, false));
-    EXPECT_FALSE(tarnel.shotPort);
+    EXPECT_FALSE(tarnel.shots.shotPort);
     EXPECT_FALSE(fake.messagePorts.isOpen(kPort));
     const QUuid uuid = capture();
     EXPECT_FALSE(send(uuid));
@@ -212,7 +212,7 @@ TEST_F(ShotTest, APortNameAnotherProcessServesLeavesTheLinkOffSilently) {
     fake.messagePorts.takeName(kPort);
     fake.statusItem.setToolTip(QStringLiteral("Tarnel"));
     tarnel.configureShots();
-    EXPECT_FALSE(tarnel.shotPort);
+    EXPECT_FALSE(tarnel.shots.shotPort);
     EXPECT_EQ(fake.statusItem.toolTip_, "Tarnel");
 }
 
@@ -238,10 +238,10 @@ TEST_F(ShotTest, PrivacyGuardsAndAMissingStore) {
     ASSERT_TRUE(QDir(fake.root.filePath(QStringLiteral("data"))).removeRecursively());
     QFile blocker(fake.root.filePath(QStringLiteral("data")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    tarnel.lastChange = 3;
+    tarnel.live.lastChange = 3;
     EXPECT_TRUE(send(capture(), 40));
     EXPECT_EQ(fake.statusItem.toolTip_, "Không mở được bộ nhớ");
-    EXPECT_EQ(tarnel.lastChange, 3);
+    EXPECT_EQ(tarnel.live.lastChange, 3);
 }
 
 TEST_F(ShotTest, AFloodOfMessagesSavesEachCaptureOnceAndAsksTheDesktopOnlyForRealOnes) {

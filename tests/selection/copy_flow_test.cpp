@@ -28,7 +28,7 @@ TEST_F(CopyFlow, ContentWrittenAfter30msIsSavedByThe75msCheck) {
     EXPECT_TRUE(saved().isEmpty());
     fake.timers.advance(1);
     EXPECT_EQ(saved(), QStringList{"xin chào · Mousepad"});
-    EXPECT_EQ(tarnel->lastChange, fake.pasteboards.general().changeCount());
+    EXPECT_EQ(tarnel->live.lastChange, fake.pasteboards.general().changeCount());
     EXPECT_EQ(statusMessage(), QStringLiteral("Đã lưu trên máy"));
     // The later checks of that copy do nothing, not even the 1250 ms message.
     fake.timers.advance(2000);
@@ -60,7 +60,8 @@ TEST_F(CopyFlow, NothingNewAfter1250msTellsTheUser) {
 }
 
 TEST_F(CopyFlow, ContentAlreadyKnownIsDroppedSilently) {
-    tarnel->lastChange = fake.pasteboards.general().changeCount() + 1;  // what the editor makes
+    tarnel->live.lastChange =
+        fake.pasteboards.general().changeCount() + 1;  // what the editor makes
     tarnel->copySelection();
     editorCopies("đã biết");
     fake.timers.advance(2000);
@@ -172,7 +173,7 @@ class SharedCopy : public SelectionTest {
         SelectionTest::SetUp();
         fake.settings.setInteger(defaults::saveKey, kSharedCopyShortcut);
         tarnel->configure();
-        ASSERT_TRUE(tarnel->listener);
+        ASSERT_TRUE(tarnel->tap.listener);
         ASSERT_FALSE(tarnel->waitingForCopyPermission());
     }
 };
@@ -299,7 +300,7 @@ TEST(CopyPermission, GrantedWhileThePollRunsStartsTheObserver) {
     fake.timers.advance(4000);
     fake.keyObserver.setPermitted(true);
     fake.timers.advance(2000);
-    EXPECT_TRUE(tarnel.listener);
+    EXPECT_TRUE(tarnel.tap.listener);
     EXPECT_TRUE(fake.keyObserver.isRunning());
     EXPECT_FALSE(tarnel.waitingForCopyPermission());
     EXPECT_EQ(tarnel.permission.permissionRetry, 0u);
@@ -316,7 +317,8 @@ class PasteOnReturn : public SelectionTest {
     void SetUp() override {
         SelectionTest::SetUp();
         fake.settings.setBoolean(defaults::paste, true);
-        tarnel->hotShow = tarnel->hotSave = tarnel->hotSelection = true;
+        tarnel->registered.hotShow = tarnel->registered.hotSave = tarnel->registered.hotSelection =
+            true;
         const QString text = QStringLiteral("dán tôi");
         ASSERT_TRUE(tarnel->store->save(text.toUtf8(), kTextItem, text,
                                         QString::fromLatin1(NSPasteboardTypeString), "Ghi chú"));
@@ -332,7 +334,7 @@ class PasteOnReturn : public SelectionTest {
 
 TEST_F(PasteOnReturn, PastesIntoTheRememberedField) {
     tarnel->show();
-    EXPECT_EQ(tarnel->copy->text(), QStringLiteral("Dán  ↵"));
+    EXPECT_EQ(tarnel->views.copy->text(), QStringLiteral("Dán  ↵"));
     tarnel->choose();
     fake.timers.advance(79);
     EXPECT_EQ(pasteItem->presses, 0);
@@ -417,7 +419,7 @@ TEST_F(PasteOnReturn, FocusMovedMeansTheHintInstead) {
 TEST_F(PasteOnReturn, APasswordFieldIsNeverRememberedSoNothingIsPasted) {
     focusOn(FakeAccessibility::node(kAXPasswordTextRole));
     tarnel->show();
-    EXPECT_EQ(tarnel->copy->text(), QStringLiteral("Sao chép  ↵"));
+    EXPECT_EQ(tarnel->views.copy->text(), QStringLiteral("Sao chép  ↵"));
     tarnel->choose();
     EXPECT_EQ(statusMessage(), kHint);
     fake.timers.advance(2000);

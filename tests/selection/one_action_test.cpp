@@ -29,7 +29,8 @@ class OneAction : public SelectionTest {
         tarnel = std::make_unique<Tarnel>(services);
         tarnel->store = Memory::initAt(QStringLiteral(":memory:"));
         ASSERT_TRUE(tarnel->store);
-        tarnel->hotShow = tarnel->hotSave = tarnel->hotSelection = true;
+        tarnel->registered.hotShow = tarnel->registered.hotSave = tarnel->registered.hotSelection =
+            true;
     }
 
     AccessibleSecureInput secure{fake.secureInput, fake.accessibility, fake.workspace};

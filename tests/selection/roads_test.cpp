@@ -71,7 +71,7 @@ TEST_P(CopyRoads, CopySelectionTakesTheHighlightedTextOfTheApplicationInFrontFir
     if (c.message == kSaved || c.message.startsWith(QStringLiteral("Chrome"))) {
         // What was highlighted is on the clipboard, ours, and known as our own write.
         EXPECT_TRUE(fake.pasteboards.general().ownsIt());
-        EXPECT_EQ(tarnel->lastChange, fake.pasteboards.general().changeCount());
+        EXPECT_EQ(tarnel->live.lastChange, fake.pasteboards.general().changeCount());
         EXPECT_FALSE(clipboardText().isEmpty());
     }
 }
@@ -203,7 +203,8 @@ class KeyPaste : public Roads {
     }
     bool warned() const {
         return fake.statusItem.image_.cacheKey() ==
-               tarnel->statusSymbols.value(QStringLiteral("exclamationmark.triangle")).cacheKey();
+               tarnel->tray.statusSymbols.value(QStringLiteral("exclamationmark.triangle"))
+                   .cacheKey();
     }
 };
 
@@ -224,7 +225,7 @@ TEST_P(KeyRoads, KeysFollowTheKindOfApplication) {
     const KeyCase& c = GetParam();
     c.arrange(*this);
     tarnel->show();
-    EXPECT_EQ(tarnel->copy->text(), QStringLiteral("Dán  ↵"));
+    EXPECT_EQ(tarnel->views.copy->text(), QStringLiteral("Dán  ↵"));
     tarnel->choose();
     EXPECT_EQ(keysPosted(), 0) << "only once the panel has closed";
     fake.timers.advance(200);

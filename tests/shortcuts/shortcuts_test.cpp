@@ -91,12 +91,12 @@ class ConfigureTest : public ::testing::Test {
 
 TEST_F(ConfigureTest, DefaultsRegisterAllThreeAndNameThemInTheTooltip) {
     tarnel.configure();
-    EXPECT_TRUE(tarnel.hotShow);
-    EXPECT_TRUE(tarnel.hotSave);
-    EXPECT_TRUE(tarnel.hotSelection);
-    EXPECT_EQ(tarnel.showKey, 151);
-    EXPECT_EQ(tarnel.saveKey, 28);
-    EXPECT_EQ(tarnel.selectionKey, 132);
+    EXPECT_TRUE(tarnel.registered.hotShow);
+    EXPECT_TRUE(tarnel.registered.hotSave);
+    EXPECT_TRUE(tarnel.registered.hotSelection);
+    EXPECT_EQ(tarnel.registered.showKey, 151);
+    EXPECT_EQ(tarnel.registered.saveKey, 28);
+    EXPECT_EQ(tarnel.registered.selectionKey, 132);
     EXPECT_TRUE(fake.hotKeys.isRegistered(kKeyCodeV, kSuperShift));
     EXPECT_TRUE(fake.hotKeys.isRegistered(kKeyCodeC, kSuperAlt));
     EXPECT_TRUE(fake.hotKeys.isRegistered(kKeyCodeC, kSuperShift));
@@ -130,16 +130,17 @@ TEST_F(ConfigureTest, RunningAgainReleasesEveryRegistrationFirst) {
     EXPECT_EQ(fake.hotKeys.registrations().size(), 3u);
     EXPECT_FALSE(fake.hotKeys.isRegistered(kKeyCodeV, kSuperShift));
     EXPECT_TRUE(fake.hotKeys.isRegistered(keyCodeForLetter('A'), kShiftKey | kCommandKey));
-    EXPECT_TRUE(tarnel.hotShow && tarnel.hotSave && tarnel.hotSelection);
+    EXPECT_TRUE(tarnel.registered.hotShow && tarnel.registered.hotSave &&
+                tarnel.registered.hotSelection);
 }
 
 TEST_F(ConfigureTest, SharedCopyWithoutItsObserverFallsBackToSuperAltC) {
     fake.keyObserver.setPermitted(false);  // the desktop does not let us observe keys
     fake.settings.setInteger(defaults::saveKey, 182);
     tarnel.configure();
-    EXPECT_EQ(tarnel.saveKey, 28);
-    EXPECT_TRUE(tarnel.hotSave);
-    EXPECT_FALSE(tarnel.listener);
+    EXPECT_EQ(tarnel.registered.saveKey, 28);
+    EXPECT_TRUE(tarnel.registered.hotSave);
+    EXPECT_FALSE(tarnel.tap.listener);
     EXPECT_TRUE(fake.hotKeys.isRegistered(kKeyCodeC, kSuperAlt));
     EXPECT_EQ(fake.settings.integer(defaults::saveKey), 182);  // the choice is kept
     EXPECT_EQ(fake.statusItem.toolTip_, "Tarnel   •   Mở Super+Shift+V   •   Lưu Super+Alt+C");
@@ -170,10 +171,10 @@ TEST_F(ConfigureTest, SelectionKeyIsLeftOutWhenItConflicts) {
         fresh.settings.setInteger(defaults::selectionKey, c.selection);
         Tarnel t(fresh.services());
         t.configure();
-        EXPECT_EQ(t.hotShow, c.hotShow) << c.name;
-        EXPECT_EQ(t.hotSave, c.hotSave) << c.name;
-        EXPECT_EQ(t.hotSelection, c.hotSelection) << c.name;
-        EXPECT_EQ(t.selectionRef != 0, c.hotSelection) << c.name;
+        EXPECT_EQ(t.registered.hotShow, c.hotShow) << c.name;
+        EXPECT_EQ(t.registered.hotSave, c.hotSave) << c.name;
+        EXPECT_EQ(t.registered.hotSelection, c.hotSelection) << c.name;
+        EXPECT_EQ(t.registered.selectionRef != 0, c.hotSelection) << c.name;
         EXPECT_EQ(fresh.settings.boolean(defaults::selectionRegistered, !c.hotSelection),
                   c.hotSelection)
             << c.name;
@@ -187,10 +188,10 @@ TEST_F(ConfigureTest, SelectionKeyIsLeftOutWhenItConflicts) {
 TEST_F(ConfigureTest, TakenCombinationLeavesItsFlagFalseAndADashInTheTooltip) {
     fake.hotKeys.markTaken(kKeyCodeV, kSuperShift);
     tarnel.configure();
-    EXPECT_FALSE(tarnel.hotShow);
-    EXPECT_EQ(tarnel.showRef, 0u);
-    EXPECT_TRUE(tarnel.hotSave);
-    EXPECT_TRUE(tarnel.hotSelection);
+    EXPECT_FALSE(tarnel.registered.hotShow);
+    EXPECT_EQ(tarnel.registered.showRef, 0u);
+    EXPECT_TRUE(tarnel.registered.hotSave);
+    EXPECT_TRUE(tarnel.registered.hotSelection);
     EXPECT_FALSE(record(defaults::historyRegistered));
     EXPECT_EQ(fake.statusItem.toolTip_, "Tarnel   •   Mở —   •   Lưu Super+Alt+C");
 

@@ -75,8 +75,8 @@ TEST_F(ViewerTest, SidePreviewOpensBesideTheListAndClosesForText) {
     ASSERT_TRUE(pane());
     EXPECT_FALSE(pane()->large);
     EXPECT_EQ(pane()->geometry(), QRect(650, 0, 384, 500));
-    EXPECT_EQ(tarnel->panel->geometry(), QRect(640, 270, 640 + 394, 500));
-    EXPECT_EQ(tarnel->canvas->pos(), QPoint(0, 0));
+    EXPECT_EQ(tarnel->views.panel->geometry(), QRect(640, 270, 640 + 394, 500));
+    EXPECT_EQ(tarnel->views.canvas->pos(), QPoint(0, 0));
     EXPECT_EQ(pane()->item.title, QStringLiteral("Ảnh 1"));
     EXPECT_EQ(pane()->statusLabel(), QStringLiteral("Đang tải…"));
     EXPECT_FALSE(pane()->photo.isNull()) << "the stored icon shows at once";
@@ -92,29 +92,29 @@ TEST_F(ViewerTest, SidePreviewOpensBesideTheListAndClosesForText) {
     EXPECT_EQ(pane()->photo.size(), QSize(900, 600)) << "decoded only as large as shown";
     EXPECT_FALSE(pane()->failed);
 
-    const QPoint listOrigin = tarnel->panel->pos();
+    const QPoint listOrigin = tarnel->views.panel->pos();
     press(Qt::Key_Down);
     EXPECT_FALSE(pane());
-    EXPECT_EQ(tarnel->panel->geometry(), QRect(listOrigin, QSize(640, 500)));
+    EXPECT_EQ(tarnel->views.panel->geometry(), QRect(listOrigin, QSize(640, 500)));
 }
 
 TEST_F(ViewerTest, PreviewGoesLeftWhenTheRightIsShort) {
     savePicture(QStringLiteral("Ảnh 1"), 100, 80);
     open();
     tarnel->resetViewer();  // the list alone, then moved 145 from the screen's right edge
-    tarnel->panel->move(1920 - 640 - 22 - 145, 300);
+    tarnel->views.panel->move(1920 - 640 - 22 - 145, 300);
     tarnel->viewer.previewActive = true;
     tarnel->showPhoto(tarnel->selected());
     ASSERT_TRUE(pane());
     EXPECT_EQ(pane()->geometry(), QRect(0, 0, 384, 500)) << "left, as wide as it may be";
-    EXPECT_EQ(tarnel->canvas->pos(), QPoint(394, 0));
-    EXPECT_EQ(tarnel->panel->geometry(), QRect(1113 - 394, 300, 640 + 394, 500));
+    EXPECT_EQ(tarnel->views.canvas->pos(), QPoint(394, 0));
+    EXPECT_EQ(tarnel->views.panel->geometry(), QRect(1113 - 394, 300, 640 + 394, 500));
     EXPECT_EQ(tarnel->listFrame(), QRect(1113, 300, 640, 500));
 
     tarnel->showPhoto(std::nullopt);
     EXPECT_FALSE(pane());
-    EXPECT_EQ(tarnel->panel->geometry(), QRect(1113, 300, 640, 500));
-    EXPECT_EQ(tarnel->canvas->pos(), QPoint(0, 0));
+    EXPECT_EQ(tarnel->views.panel->geometry(), QRect(1113, 300, 640, 500));
+    EXPECT_EQ(tarnel->views.canvas->pos(), QPoint(0, 0));
 }
 
 TEST_F(ViewerTest, HoverShowsARowOnlyAfterThePause) {
@@ -198,8 +198,8 @@ TEST_F(ViewerTest, LiveRowWhoseClipboardChangedFailsButKeepsItsIcon) {
     fake.timers.runPending();
     QThreadPool::globalInstance()->waitForDone();
     fake.timers.runPending();
-    ASSERT_FALSE(tarnel->liveThumb.isNull()) << "the live row's icon was made";
-    EXPECT_EQ(tarnel->liveThumb.size(), QSize(80, 64));
+    ASSERT_FALSE(tarnel->live.liveThumb.isNull()) << "the live row's icon was made";
+    EXPECT_EQ(tarnel->live.liveThumb.size(), QSize(80, 64));
 
     tarnel->resetViewer();
     tarnel->viewer.previewActive = true;
@@ -219,7 +219,7 @@ TEST_F(ViewerTest, LiveRowIconIsDroppedWhenTheClipboardChangesMeanwhile) {
     copyPicture(pngOf(20, 20));
     QThreadPool::globalInstance()->waitForDone();
     fake.timers.runPending();
-    EXPECT_TRUE(tarnel->liveThumb.isNull());
+    EXPECT_TRUE(tarnel->live.liveThumb.isNull());
 
     // Over 16 MiB: listed, but no icon is made.
     tarnel->close();
@@ -229,7 +229,7 @@ TEST_F(ViewerTest, LiveRowIconIsDroppedWhenTheClipboardChangesMeanwhile) {
     QThreadPool::globalInstance()->waitForDone();
     fake.timers.runPending();
     EXPECT_EQ(titles().value(0), QStringLiteral("Ảnh trên clipboard"));
-    EXPECT_TRUE(tarnel->liveThumb.isNull());
+    EXPECT_TRUE(tarnel->live.liveThumb.isNull());
 }
 
 TEST_F(ViewerTest, LiveRowRules) {
@@ -247,13 +247,13 @@ TEST_F(ViewerTest, LiveRowRules) {
 
     // The search keeps it for a part of its title only.
     tarnel->tab(3);
-    tarnel->search->setText(QStringLiteral("tren"));
+    tarnel->views.search->setText(QStringLiteral("tren"));
     tarnel->searchChanged();
     EXPECT_EQ(titles(), QStringList{"Ảnh trên clipboard"});
-    tarnel->search->setText(QStringLiteral("png"));
+    tarnel->views.search->setText(QStringLiteral("png"));
     tarnel->searchChanged();
     EXPECT_TRUE(titles().isEmpty());
-    tarnel->search->setText(QString());
+    tarnel->views.search->setText(QString());
     tarnel->searchChanged();
 
     // Chosen with the clipboard unchanged: nothing is written, the panel closes.
@@ -262,7 +262,7 @@ TEST_F(ViewerTest, LiveRowRules) {
     EXPECT_FALSE(tarnel->panelVisible());
     EXPECT_EQ(fake.pasteboards.fakeGeneral().writeCount(), writes);
     EXPECT_EQ(fake.pasteboards.fakeGeneral().content().value(0).value(0).second, picture);
-    EXPECT_EQ(tarnel->lastChange, fake.pasteboards.fakeGeneral().changeCount());
+    EXPECT_EQ(tarnel->live.lastChange, fake.pasteboards.fakeGeneral().changeCount());
 
     // Saved after the clipboard changed: the row goes, nothing is stored.
     copyPicture(pngOf(50, 50));
@@ -294,8 +294,8 @@ TEST_F(ViewerTest, GalleryOpensBrowsesAndCloses) {
     press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     ASSERT_TRUE(tarnel->viewer.gallery);
     ASSERT_TRUE(pane() && pane()->large);
-    EXPECT_EQ(tarnel->panel->geometry(), QRect(370, 115, 1180, 850));
-    EXPECT_TRUE(tarnel->canvas->isHidden());
+    EXPECT_EQ(tarnel->views.panel->geometry(), QRect(370, 115, 1180, 850));
+    EXPECT_TRUE(tarnel->views.canvas->isHidden());
     EXPECT_EQ(pane()->positionLabel(), QStringLiteral("1 / 3"));
     EXPECT_TRUE(pane()->strip[0]->framed());
     EXPECT_TRUE(pane()->strip[3]->isHidden());
@@ -313,7 +313,7 @@ TEST_F(ViewerTest, GalleryOpensBrowsesAndCloses) {
     EXPECT_EQ(pane()->item.title, QStringLiteral("Ảnh 1"));
     EXPECT_TRUE(pane()->strip[2]->framed());
     EXPECT_TRUE(press(Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-    EXPECT_TRUE(tarnel->search->text().isEmpty());
+    EXPECT_TRUE(tarnel->views.search->text().isEmpty());
     press(Qt::Key_Equal);
     EXPECT_DOUBLE_EQ(pane()->zoom, 1.5);
     press(Qt::Key_0);
@@ -374,7 +374,7 @@ TEST_F(ViewerTest, GalleryClosesWhenItsPictureLeavesTheHistory) {
     tarnel->reload();
     EXPECT_FALSE(tarnel->viewer.gallery);
     EXPECT_EQ(hint(), QStringLiteral("Ảnh vừa rời lịch sử"));
-    EXPECT_EQ(tarnel->panel->size(), QSize(640, 500));
+    EXPECT_EQ(tarnel->views.panel->size(), QSize(640, 500));
 }
 
 }  // namespace
