@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include "fake/fake_platform.h"
+#include "panel/shelf.h"
 #include "platform/key_codes.h"
 
 namespace {
@@ -74,6 +77,44 @@ TEST_F(LaunchTest, AMissingShortcutOpensThePanelAtLaunch) {
     fake.hotKeys.markTaken(kKeyCodeV, kSuperShift);
     ASSERT_TRUE(tarnel.applicationDidFinishLaunching());
     EXPECT_FALSE(tarnel.hotShow);
+    EXPECT_TRUE(tarnel.panelVisible());
+}
+
+// The first opening is rehearsed off screen shortly after launch: the panel is built, laid
+// out, drawn and asked about accessibility, then dropped; nothing shows and no panel stays.
+TEST_F(LaunchTest, TheFirstOpeningIsRehearsedOffScreenAfterLaunch) {
+    ASSERT_TRUE(tarnel.applicationDidFinishLaunching());
+    const int asked = fake.accessibility.trustQuestions();
+    QList<QObject*> built;
+    const auto watch = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("Shelf") && !built.contains(top)) built.append(top);
+    };
+    fake.timers.advance(299);
+    watch();
+    EXPECT_TRUE(built.isEmpty());
+    EXPECT_EQ(fake.accessibility.trustQuestions(), asked);
+    fake.timers.advance(1);
+    EXPECT_GT(fake.accessibility.trustQuestions(), asked);
+    EXPECT_FALSE(tarnel.panel);
+    EXPECT_FALSE(tarnel.search);
+    EXPECT_TRUE(tarnel.tabs.isEmpty());
+    watch();
+    EXPECT_TRUE(built.isEmpty()) << "a panel was left behind";
+    EXPECT_FALSE(tarnel.hasVisibleWindows());
+    // The opening itself builds its panel as ever.
+    tarnel.show();
+    EXPECT_TRUE(tarnel.panelVisible());
+}
+
+// A panel the launch opened itself is left as it is.
+TEST_F(LaunchTest, ThePanelOpenedAtLaunchIsNotRehearsedAgain) {
+    fake.hotKeys.markTaken(kKeyCodeV, kSuperShift);
+    ASSERT_TRUE(tarnel.applicationDidFinishLaunching());
+    const QPointer<Shelf> shown = tarnel.panel;
+    ASSERT_TRUE(shown);
+    fake.timers.advance(300);
+    EXPECT_EQ(tarnel.panel, shown);
     EXPECT_TRUE(tarnel.panelVisible());
 }
 
