@@ -361,13 +361,19 @@ int panel(int argc, char** argv) {
             if (!firstPaint.count(damage.drawable)) firstPaint[damage.drawable] = at;
             XDamageSubtract(x.dpy, damage.damage, None, None);
         } else if (event.type == CreateNotify) {
-            x.watchTree(event.xcreatewindow.window);
-            track(event.xcreatewindow.window);
-        } else if (event.type == MapNotify && !shown) {
-            if (auto w = x.named(event.xmap.window, title, pid)) shown = w;
-            if (!shown) shown = x.findViewable(x.root, title, pid);
+            // A window created now has no children yet; its structure and paints are watched
+            // without a round trip, so the events queued behind this one are not delayed.
+            const Window w = event.xcreatewindow.window;
+            XSelectInput(x.dpy, w, SubstructureNotifyMask);
+            if (!damages.count(w)) damages[w] = XDamageCreate(x.dpy, w, XDamageReportNonEmpty);
+        } else if (event.type == MapNotify && mapped < 0 && event.xmap.event == x.root) {
+            // "Mapped" is the arrival of the map event that made the window viewable, which
+            // is the map of a top-level window (its frame, or the window itself when it has
+            // none); only those are looked at, before anything else is done, and the maps of
+            // a frame's decorations are passed over without a round trip.
+            if (!shown) shown = x.named(event.xmap.window, title, pid);
+            if (shown && x.viewable(*shown)) mapped = at;
         }
-        if (shown && mapped < 0 && x.viewable(*shown)) mapped = at;
         if (shown && mapped >= 0 && firstPaint.count(*shown)) {
             std::printf("mapped_ms=%.3f paint_ms=%.3f\n", mapped - start,
                         firstPaint[*shown] - start);

@@ -6,7 +6,9 @@
 #   bench/live_side_by_side.sh BUILD_DIR [ROUNDS]      (default 10 rounds, a few minutes)
 # Per round: launch to a viewable tray icon (floor: bench/bare_tray); the panel's first and
 # three warm openings after Super+Shift+V, to mapped and to first paint (floor:
-# bench/bare_hotkey_window); Super+Alt+C with an xterm in front, to the row committed, for a
+# bench/bare_hotkey_window), each program left to go idle after its start first, as a user
+# does not open the panel within its first second; the first opening after the panel's views
+# were released (9 s after it hid); Super+Alt+C with an xterm in front, to the row committed, for a
 # 200-character Vietnamese text and a 2 MB PNG (floor: `xclip -o` of the same content);
 # typing into the search field over 120 items, to the list repainted. Then, once, the memory:
 # 5 s idle after launch, 1 s and 10 s after one panel opening, and 10 s after ten picture
@@ -72,6 +74,23 @@ def launched(pid):  # the launch is over once the history file is open
     try: return any(os.readlink(f"/proc/{pid}/fd/{fd}").endswith("/TarnelNative/memory.sqlite")
                     for fd in os.listdir(f"/proc/{pid}/fd"))
     except OSError: return False
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields_after_name = f.read().rsplit(")", 1)[1].split()
+    return int(fields_after_name[11]) + int(fields_after_name[12])  # utime + stime
+
+def settle(pid):
+    # A user opens the panel a while after the program started, not within its first
+    # milliseconds: a second, and then until the process has used no CPU for 300 ms, so
+    # whatever it does in its idle time after launch is over on both sides.
+    time.sleep(1)
+    last, quiet_since, deadline = cpu_ticks(pid), time.monotonic(), time.monotonic() + 20
+    while time.monotonic() - quiet_since < 0.3:
+        if time.monotonic() > deadline: fail("the process never went idle after launch")
+        time.sleep(0.05)
+        now = cpu_ticks(pid)
+        if now != last: last, quiet_since = now, time.monotonic()
 
 # An xterm to be in front when a shortcut is pressed, as another application would be.
 term = subprocess.Popen(["xterm", "-title", "tarnel-live-term", "-e", "sh", "-c", "while :; do sleep 60; done"],
@@ -139,12 +158,14 @@ def floor_side():
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     started.append(window.pid)
     if window.stdout.readline().strip() != "ready": fail("the floor window could not grab Super+Shift+V")
+    settle(window.pid)
     panel_rounds(window.pid, "Tarnel floor", "floor")
     stop(window.pid)
 
 def tarnel_side(n):
     pid = launch([os.path.join(build, "tarnel")], "tarnel")
     wait_until("Tarnel did not open its history", lambda: launched(pid))
+    settle(pid)
     panel_rounds(pid, "Tarnel", "tarnel")
     # Typing into the search field over the history.
     front()
@@ -152,6 +173,7 @@ def tarnel_side(n):
     for line in probe_line("type", "--title", "Tarnel", "h", "BackSpace", "1", "BackSpace").splitlines():
         add("typing to list repainted/tarnel", fields(line.split(None, 1)[1])["ms"])
     probe_line("close", "--title", "Tarnel")
+    closed = time.monotonic()
     # The saves, each against the bare transfer of the same content.
     for mime, path, name in (("UTF8_STRING", text_file(n), "save text 200 chars"),
                              ("image/png", pictures[n], "save PNG 2 MB")):
@@ -166,6 +188,12 @@ def tarnel_side(n):
                 f = fields(probe_line("save", "--db", db))
                 if f["kind"] != (1 if mime == "UTF8_STRING" else 3): fail(f"saved as kind {f['kind']}")
                 add(f"{name}/tarnel", f["save_ms"])
+    # The first opening after the panel's views were released, 8 s after it hid.
+    time.sleep(max(0.0, closed + 9 - time.monotonic()))
+    front()
+    f = fields(probe_line("panel", "--title", "Tarnel", "--pid", str(pid), "--close"))
+    add("panel released mapped/tarnel", f["mapped_ms"])
+    add("panel released painted/tarnel", f["paint_ms"])
     stop(pid)
 
 load_before = os.getloadavg()
@@ -213,6 +241,7 @@ print()
 print("| Measure (ms) | Tarnel median | Tarnel p95 | Floor median | Floor p95 | Tarnel / floor (median, p95) |")
 print("|---|---|---|---|---|---|")
 order = ["launch", "panel first mapped", "panel first painted", "panel warm mapped", "panel warm painted",
+         "panel released mapped", "panel released painted",
          "save text 200 chars", "save PNG 2 MB", "typing to list repainted"]
 for name in order:
     t = results.get(f"{name}/tarnel", [])
@@ -229,6 +258,12 @@ for name in order:
     else:
         row += "— | — | — |"
     print(row)
+def ratio(a, b, how=statistics.median):
+    return how(results[a]) / how(results[b]) if results.get(a) and results.get(b) else float("nan")
+print()
+print(f"First opening against a warm one (mapped, median): {ratio('panel first mapped/tarnel', 'panel warm mapped/tarnel'):.2f}× "
+      f"after launch, {ratio('panel released mapped/tarnel', 'panel warm mapped/tarnel'):.2f}× after the views were released; "
+      f"warm mapped p95 against the bare window's: {ratio('panel warm mapped/tarnel', 'panel warm mapped/floor', p95):.2f}×.")
 print()
 print("| Memory (MiB) | VmRSS | Pss_Anon |")
 print("|---|---|---|")

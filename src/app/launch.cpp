@@ -104,6 +104,7 @@ bool Tarnel::applicationDidFinishLaunching() {
     chromeFocus();
 
     if (store) store->releaseCache();
+    scheduleRehearsal();
 
     // A shortcut that could not be registered: the panel explains which one.
     if (!registered.hotShow || !registered.hotSave || !registered.hotSelection)

@@ -130,6 +130,10 @@ class Tarnel {
 
     // --- Panel (src/panel) ---
     void build();
+    // Rehearses the first opening in idle time after launch (rehearse), so that it costs no
+    // more than a later one; the panel is not kept.
+    void scheduleRehearsal();
+    void rehearse();
     void show();
     void toggle();
     void statusClick(bool context);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and closing the panel: what it remembers when it opens (the paste target and the
-// clipboard's unsaved picture), where it opens, the one notice it may show, and the release
-// of its views 8 seconds after it hides.
+// clipboard's unsaved picture), where it opens, the one notice it may show, the release of its
+// views 8 seconds after it hides, and the rehearsal in idle time after launch that makes the
+// first opening as quick as the next ones.
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QScreen>
 #include <cmath>
@@ -30,6 +32,8 @@
 namespace {
 
 constexpr qint64 kUnloadMs = 8000;
+// How long after launch the first opening is rehearsed: past the tray icon's embedding.
+constexpr qint64 kRehearsalMs = 300;
 // How long after a deactivation the window manager is asked which window is in front.
 constexpr qint64 kResignCheckMs = 100;
 
@@ -163,6 +167,27 @@ void Tarnel::show() {
     else if (!tap.listener && storedShortcut(sys.settings, QString::fromLatin1(defaults::saveKey),
                                              kDefaultSaveShortcut) == kSharedCopyShortcut)
         notify(keyNames(QStringLiteral("⌘C dùng chung cần phiên X11 (Xorg) · dùng ⌃⌥C")));
+}
+
+void Tarnel::scheduleRehearsal() {
+    sys.timers.start(kRehearsalMs, false, 0, [this] { rehearse(); });
+}
+
+void Tarnel::rehearse() {
+    // A panel that exists already did all of this itself.
+    if (views.panel) return;
+    // What only a process's first opening does: the font machinery reads its configuration
+    // and caches, loads the interface font and looks for the fallbacks of the header's
+    // symbols; the toolkit loads its style and polishes each kind of control; the desktop is
+    // asked whether accessibility is on. The panel is built, laid out and drawn off screen,
+    // then dropped again: only what the process keeps for every later opening stays.
+    build();
+    refreshStatus();
+    views.panel->ensurePolished();
+    QImage drawn(views.panel->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    views.panel->render(&drawn);
+    releaseViews();
 }
 
 void Tarnel::refreshAges() {

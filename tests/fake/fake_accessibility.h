@@ -32,7 +32,10 @@ class FakeAccessibility : public Accessibility {
   public:
     explicit FakeAccessibility(FakeClock& clock) : Accessibility(clock), clock_(clock) {}
 
-    bool isProcessTrusted() override { return trusted_; }
+    bool isProcessTrusted() override {
+        ++trustQuestions_;
+        return trusted_;
+    }
     bool requestTrust() override {
         ++requests_;
         trusted_ = trusted_ || grantable_;
@@ -43,6 +46,8 @@ class FakeAccessibility : public Accessibility {
     void setTrusted(bool trusted) { trusted_ = trusted; }
     void setGrantable(bool grantable) { grantable_ = grantable; }
     int trustRequests() const { return requests_; }
+    // How many times trust was asked about.
+    int trustQuestions() const { return trustQuestions_; }
     void addApplication(qint64 pid, FakeNode app) { apps_.insert(pid, std::move(app)); }
     qint64 timeoutMs() const { return messagingTimeoutMs(); }
     const QStringList& reads() const { return reads_; }
@@ -138,6 +143,7 @@ class FakeAccessibility : public Accessibility {
     QHash<qint64, FakeNode> apps_;
     QStringList reads_;
     bool trusted_ = true;
+    int trustQuestions_ = 0;
     bool grantable_ = true;
     int requests_ = 0;
     int messages_ = 0;

@@ -6,9 +6,6 @@
 
 #include "platform/x11/atspi_accessibility.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <cstring>
@@ -25,11 +22,6 @@ struct AtspiSend {
 
 namespace {
 
-constexpr char kBusService[] = "org.a11y.Bus";
-constexpr char kBusPath[] = "/org/a11y/bus";
-constexpr char kStatusInterface[] = "org.a11y.Status";
-// The first question may start the accessibility bus; later ones answer in a millisecond.
-constexpr int kStatusTimeoutMs = 1000;
 // Searches through an application's windows stop after this many elements.
 constexpr int kSearchLimit = 400;
 // A list of children is cut at this length (a menu with thousands of items).
@@ -163,19 +155,6 @@ bool xtestPresent() {
     return present;
 }
 
-// org.a11y.Status.IsEnabled on the session bus; false when nothing answers.
-bool busEnabled() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(kBusService), QString::fromLatin1(kBusPath),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << QString::fromLatin1(kStatusInterface) << QStringLiteral("IsEnabled");
-    const QDBusMessage answer = bus.call(call, QDBus::Block, kStatusTimeoutMs);
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return false;
-    return answer.arguments().first().value<QDBusVariant>().variant().toBool();
-}
-
 }  // namespace
 
 std::optional<MenuKey> parseKeyBinding(const QString& binding) {
@@ -275,19 +254,11 @@ void AtspiAccessibility::focusEvent(AtspiEvent* event, void* self) {
 }
 
 bool AtspiAccessibility::isProcessTrusted() {
-    return keysPresent_() && busEnabled() && connect();
+    return keysPresent_() && status_.enabled() && connect();
 }
 
 bool AtspiAccessibility::requestTrust() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QString::fromLatin1(kBusService), QString::fromLatin1(kBusPath),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-        call << QString::fromLatin1(kStatusInterface) << QStringLiteral("IsEnabled")
-             << QVariant::fromValue(QDBusVariant(true));
-        bus.call(call, QDBus::Block, kStatusTimeoutMs);
-    }
+    status_.setEnabled(true);
     return isProcessTrusted();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/accessibility.h"
+#include "platform/x11/accessibility_status.h"
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEventListener AtspiEventListener;
@@ -15,8 +16,9 @@ class Clock;
 
 // Accessibility through AT-SPI 2 (libatspi) on the desktop's accessibility bus.
 // - Trusted: the session bus answers for the accessibility bus, org.a11y.Status.IsEnabled is
-//   true, and synthetic keys can be sent (by default: the X display has XTest). requestTrust
-//   sets IsEnabled.
+//   true (asked once, then followed through its change signal: AccessibilityStatus), and
+//   synthetic keys can be sent (by default: the X display has XTest). requestTrust sets
+//   IsEnabled.
 // - The application of a process is the bus's application with that process id.
 // - The focused element is followed through focus events and confirmed by the FOCUSED state;
 //   for an application that took the focus before we listened, a bounded search of its
@@ -63,6 +65,7 @@ class AtspiAccessibility : public Accessibility {
     AXElement menuBarOf(AtspiAccessible* app);
     std::optional<AXValue> children(const AXElement& element);
 
+    AccessibilityStatus status_;
     bool connected_ = false;
     qint64 appliedMs_ = 0;  // the wait libatspi was last given
     AtspiEventListener* listener_ = nullptr;
