@@ -21,11 +21,33 @@ bool offersWlrootsServices(const DesktopSession& session) {
            session.waylandGlobals.contains(QLatin1String("zwlr_foreign_toplevel_manager_v1"));
 }
 
+// KWin tells itself by interfaces no other compositor offers: its server-side decorations and
+// Plasma's shell.
+bool isKWin(const DesktopSession& session) {
+    for (const char* name : {"org_kde_kwin_server_decoration_manager", "org_kde_plasma_shell",
+                             "org_kde_kwin_fake_input"})
+        if (session.waylandGlobals.contains(QLatin1String(name))) return true;
+    return false;
+}
+
 }  // namespace
 
 DesktopChoice chooseDesktopServices(const DesktopSession& session) {
     DesktopChoice choice;
     if (!session.wayland) return choice;
+    if (isKWin(session) &&
+        session.waylandGlobals.contains(QLatin1String("zwlr_data_control_manager_v1"))) {
+        choice.wayland = true;
+        choice.kwin = true;
+        choice.fakeInput =
+            session.waylandGlobals.contains(QLatin1String("org_kde_kwin_fake_input"));
+        if (!choice.fakeInput)
+            choice.notice = QStringLiteral(
+                "KWin chưa cho Tarnel gửi phím Ctrl+V, nên Tarnel chỉ dán được vào ứng dụng "
+                "có hỗ trợ trợ năng. Hãy mở Tarnel từ bản đã cài đặt: tệp .desktop của nó xin "
+                "KWin quyền này.");
+        return choice;
+    }
     if (offersWlrootsServices(session)) {
         choice.wayland = true;
         choice.notice = QStringLiteral(
