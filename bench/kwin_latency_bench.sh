@@ -17,7 +17,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 state=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-kwin-bench.XXXXXX")
 "$here/../tests/e2e/kwin.sh" start "$state/session" >/dev/null || exit 1
 trap '"$here/../tests/e2e/kwin.sh" stop "$state/session"; rm -rf "$state"' EXIT
-QT_QPA_PLATFORM=wayland TARNEL_BINARY="$build/tarnel" KEYS="$build/tests/e2e/wayland_keys" \
+# KWin reads a client's whole executable when it connects: Tarnel runs stripped, as packaged.
+strip -o "$state/tarnel" "$build/tarnel" || exit 1
+QT_QPA_PLATFORM=wayland TARNEL_BINARY="$state/tarnel" KEYS="$build/tests/e2e/wayland_keys" \
   WINDOW="$build/tests/platform/text_window" ROUNDS="$rounds" \
   "$here/../tests/e2e/kwin.sh" run "$state/session" "$here/../tests/run-isolated.sh" \
   python3 "$here/kwin_latency.py"

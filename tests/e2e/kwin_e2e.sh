@@ -20,6 +20,10 @@ text_window=$2
   "${TARNEL_KWIN_STATE:?}" "${XDG_DATA_HOME:?}" "${XDG_CONFIG_HOME:?}"
 
 source "$(dirname "$0")/lib.sh" kwin
+# KWin reads a client's whole executable when it connects (about half a second for a build with
+# debugging information, past the clipboard's first round trip): Tarnel runs stripped, as its
+# package installs it.
+strip -o "$work/tarnel" "$TARNEL_BINARY" && TARNEL_BINARY=$work/tarnel
 db="$XDG_DATA_HOME/TarnelNative/memory.sqlite"
 config="$XDG_CONFIG_HOME/dovrane/tarnel.conf"
 sql() { sqlite3 -cmd ".timeout 3000" "$db" "$1" 2>/dev/null; }
@@ -95,12 +99,21 @@ stop_tarnel() {
   wait "$tarnel_pid" 2>/dev/null
 }
 # The keys KGlobalAccel gives one of Tarnel's actions (Qt key codes in decimal).
-shortcut_of() { accel shortcut "array:string:tarnel,$1" 2>/dev/null | grep -o '[0-9]\+' | tr '\n' ' '; }
+shortcut_of() {
+  accel shortcut "array:string:tarnel,$1,Tarnel,$1" 2>/dev/null | sed -n 's/^ *int32 //p' | tr '\n' ' '
+}
 super_shift_v=$((0x12000056))
 super_alt_c=$((0x18000043))
 
 text_window tarnel.test.ghichu "Ghi chú"
 start_tarnel
+# A bare KWin has no tray (StatusNotifierItem needs Plasma's shell as its watcher): the first
+# launch shows the panel once instead, and Escape closes it.
+wait_for 10 window x pid="$tarnel_pid" caption=Tarnel active=true &&
+  grep -q '^trayMissingShown=true' "$config" &&
+  pass "without a tray the first launch shows the panel" || fail "no panel at the first launch"
+"$keys" Escape
+wait_for 10 in_front resourceClass=tarnel.test.ghichu || fail "the window did not come back"
 [ "$(shortcut_of open)" = "$super_shift_v " ] && [ "$(shortcut_of save)" = "$super_alt_c " ] &&
   pass "Super+Shift+V and Super+Alt+C are registered with KWin's shortcut service" ||
   fail "KGlobalAccel holds '$(shortcut_of open)' and '$(shortcut_of save)'"
@@ -111,7 +124,7 @@ action --save && wait_for 10 saved "Ghi chú từ KWin" tarnel.test.ghichu &&
   pass "tarnel --save saves what wl-copy copied, with the window's desktop identifier as source" ||
   fail "--save: $(cat "$work/action.err"); rows: $(sql 'SELECT name, source FROM clip')"
 # The launch is over by now, and with KWin's fake input all works: nothing to tell.
-! grep -q '^sessionNotice=' "$config" && ! window x pid="$tarnel_pid" &&
+! grep -q '^sessionNotice=' "$config" && ! window x pid="$tarnel_pid" caption=Tarnel &&
   pass "no notice at the first start on KWin" || fail "a notice: $(grep sessionNotice "$config")"
 copy "Lưu bằng Super+Alt+C"
 "$keys" super+alt+c && wait_for 10 saved "Lưu bằng Super+Alt+C" tarnel.test.ghichu &&
@@ -138,11 +151,13 @@ wait_for 10 in_front resourceClass=tarnel.test.ghichu &&
 
 # ---------------------------------------------------------------------------------------
 # Another component holds Super+Shift+V: the next launch shows the panel, which names the
-# missing shortcut, and still registers Super+Alt+C.
+# missing shortcut, and still registers Super+Alt+C. KGlobalAccel keeps an application's keys
+# after it ends; the key is given to the other one as the desktop's shortcut settings would.
 stop_tarnel
+accel unRegister array:string:tarnel,open,Tarnel,open >/dev/null
 other=array:string:tarnel-test-other,grab,Khác,Giữ
 accel doRegister "$other" >/dev/null
-[ "$(accel setShortcut "$other" "array:int32:$super_shift_v" uint32:6 | grep -o '[0-9]\+')" = \
+[ "$(accel setShortcut "$other" "array:int32:$super_shift_v" uint32:6 | sed -n 's/^ *int32 //p')" = \
   "$super_shift_v" ] && pass "Super+Shift+V taken by another component" ||
   fail "could not take Super+Shift+V"
 start_tarnel
