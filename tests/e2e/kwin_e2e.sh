@@ -10,7 +10,8 @@
 # - an item chosen in the panel is what wl-paste reads;
 # - a key another component holds in KWin is reported as on X11: the panel opens at launch to
 #   name it, and the other shortcuts are still registered;
-# - with "paste" on, Return pastes the item into mousepad on GDK's Wayland backend.
+# - with "paste" on, Return pastes the item through KWin's fake input into a window without
+#   accessibility, and into mousepad on GDK's Wayland backend.
 #   kwin_e2e.sh WAYLAND_KEYS TEXT_WINDOW
 # Runs in the KWin session (kwin.sh run), on its session bus, with private HOME/XDG folders.
 set -u
@@ -160,6 +161,7 @@ accel doRegister "$other" >/dev/null
 [ "$(accel setShortcut "$other" "array:int32:$super_shift_v" uint32:6 | sed -n 's/^ *int32 //p')" = \
   "$super_shift_v" ] && pass "Super+Shift+V taken by another component" ||
   fail "could not take Super+Shift+V"
+printf 'paste=true\n' >>"$config"
 start_tarnel
 wait_for 10 window x pid="$tarnel_pid" caption=Tarnel &&
   grep -q '^historyRegistered=false' "$config" &&
@@ -171,11 +173,25 @@ wait_for 10 window x pid="$tarnel_pid" caption=Tarnel &&
 accel unRegister "$other" >/dev/null
 stop_tarnel
 
+# With "paste" on, Return in the panel pastes into the window in front, which has no
+# accessibility running (the bus's switch is off): through Ctrl+V from KWin's fake input.
+start_tarnel
+wait_for 10 in_front resourceClass=tarnel.test.ghichu || fail "the window is not in front"
+"$keys" super+shift+v && wait_for 10 panel x || fail "no panel over the window"
+"$keys" Return
+typed() {
+  local line
+  line=$(grep '^text:' "$work/tarnel.test.ghichu.out" | tail -n 1)
+  [ -n "$line" ] && [ "$(printf %s "${line#text:}" | base64 -d)" = "$(timeout 2 wl-paste -n)" ]
+}
+wait_for 10 typed && pass "Return pastes through KWin's fake input where accessibility is off" ||
+  fail "nothing pasted into the window in front: $(tail -n 3 "$work/tarnel.log")"
+stop_tarnel
+
 # ---------------------------------------------------------------------------------------
 # Return pastes into mousepad, a GTK editor on Wayland, through its accessibility or keys.
 call org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set string:org.a11y.Status \
   string:IsEnabled variant:boolean:true >/dev/null || fail "no accessibility bus"
-printf 'paste=true\n' >>"$config"
 start_tarnel
 printf 'Dau: ' >"$work/pad.txt"
 GDK_BACKEND=wayland mousepad "$work/pad.txt" >"$work/mousepad.log" 2>&1 &
