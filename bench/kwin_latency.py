@@ -46,18 +46,21 @@ win.stdout.readline()
 os.makedirs(os.path.dirname(config), exist_ok=True)
 with open(config, "a") as f:
     f.write("paste=true\n")
-app = subprocess.Popen([tarnel], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-wait(lambda: os.path.exists(db))
 script = os.path.join(work, "bench.js")
 with open(script, "w") as f:
-    f.write(f"""
+    f.write("""
 const six = workspace.activeWindow !== undefined;
-(six ? workspace.windowActivated : workspace.clientActivated).connect(function (w) {{
-    if (w && w.pid === {app.pid} && w.caption === "Tarnel") print("TARNEL-BENCH opened " + Date.now());
-}});
+(six ? workspace.windowActivated : workspace.clientActivated).connect(function (w) {
+    if (w && w.caption === "Tarnel") print("TARNEL-BENCH opened " + Date.now());
+});
 """)
 scripting("loadScript", "string:" + script, "string:tarnel-bench")
 scripting("start")
+app = subprocess.Popen([tarnel], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+wait(lambda: os.path.exists(db))
+# Without a tray (a bare KWin) the first launch shows the panel once: closed with Esc.
+wait(lambda: activations())
+subprocess.run([keys, "Escape"], check=True)
 
 
 def pasted(text):

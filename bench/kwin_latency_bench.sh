@@ -14,7 +14,8 @@ set -u
 build=$(cd "${1:?usage: kwin_latency_bench.sh BUILD_DIR [ROUNDS]}" && pwd)
 rounds=${2:-15}
 here=$(cd "$(dirname "$0")" && pwd)
-state=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-kwin-bench.XXXXXX")
+# Outside /tmp: the session has a /tmp of its own, and KWin's log is read from inside it.
+state=$(mktemp -d "$build/kwin-bench.XXXXXX")
 "$here/../tests/e2e/kwin.sh" start "$state/session" >/dev/null || exit 1
 trap '"$here/../tests/e2e/kwin.sh" stop "$state/session"; rm -rf "$state"' EXIT
 # KWin reads a client's whole executable when it connects: Tarnel runs stripped, as packaged.

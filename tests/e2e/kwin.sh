@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Starts or stops the KWin session shared by the KDE end-to-end tests, and runs commands in it.
-#   kwin.sh start STATE_DIR    starts kwin_wayland --virtual with two 1280x720 outputs side by
+#   kwin.sh start STATE_DIR    (outside /tmp, which the session replaces with its own)
+#                              starts kwin_wayland --virtual with two 1280x720 outputs side by
 #                              side and its own session bus; writes STATE_DIR/holder and
 #                              STATE_DIR/env
 #   kwin.sh run STATE_DIR CMD...
@@ -71,23 +72,23 @@ session() {
   mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1
   mkdir -p "$runtime/home" "$runtime/config"
   chmod 700 "$runtime"
+  # A plain copy carries no file capability.
+  cp /usr/bin/kwin_wayland "$runtime/kwin_wayland" || exit 1
   # env -i: nothing of the caller's session (DISPLAY, WAYLAND_DISPLAY, D-Bus) leaks in. Once
   # KWin is ready it runs its "application", which writes the environment its clients see.
   env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$runtime/home" \
     XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime/config" \
     KWIN_COMPOSE=Q KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 QT_LOGGING_RULES=kwin_scripting.debug=true \
-    dbus-run-session -- "$binary" --virtual --socket wayland-kwin --width 1280 --height 720 \
+    dbus-run-session -- "$runtime/kwin_wayland" --virtual --socket wayland-kwin --width 1280 --height 720 \
     --output-count 2 --no-lockscreen \
     "sh -c 'env > $runtime/session.env.part && mv $runtime/session.env.part $runtime/session.env && exec sleep infinity'"
 }
 
 start_once() {
   mkdir -p "$state"
-  cp /usr/bin/kwin_wayland "$state/kwin_wayland" || return 1
   local ns=(--pid --fork --kill-child --mount-proc --mount --propagation private --net)
   [ "$(id -u)" -eq 0 ] || ns=(--map-root-user "${ns[@]}")
-  unshare "${ns[@]}" bash -c "$(declare -f session); runtime=$runtime \
-    binary=$(printf %q "$(realpath "$state/kwin_wayland")"); session" \
+  unshare "${ns[@]}" bash -c "$(declare -f session); runtime=$runtime; session" \
     >"$state/kwin.log" 2>&1 &
   echo $! > "$state/holder"
   if ! wait_for 20 enter test -s "$runtime/session.env"; then
