@@ -31,6 +31,31 @@ constexpr int kQtAlt = 0x08000000;
 constexpr int kQtMeta = 0x10000000;
 constexpr int kQtKeyA = 0x41;
 
+// A key sequence as the service passes it: a structure of up to four key combinations.
+struct KeySequence {
+    QList<int> keys;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const KeySequence& sequence) {
+    argument.beginStructure();
+    argument << sequence.keys;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, KeySequence& sequence) {
+    argument.beginStructure();
+    argument >> sequence.keys;
+    argument.endStructure();
+    return argument;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(KeySequence)
+
+namespace {
+
 // A blocking call to the service; an error answer or none is an invalid message.
 QDBusMessage call(const QString& method, const QVariantList& arguments) {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
@@ -53,6 +78,8 @@ int kdeShortcutKey(int keyCode, quint32 modifiers) {
 
 KGlobalAccelHotKeys::KGlobalAccelHotKeys(QHash<quint32, ActionName> actions)
     : actions_(std::move(actions)) {
+    qDBusRegisterMetaType<KeySequence>();
+    qDBusRegisterMetaType<QList<KeySequence>>();
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     valid_ = bus && bus->isServiceRegistered(kService).value();
 }
@@ -93,14 +120,24 @@ bool KGlobalAccelHotKeys::registerHotKey(int keyCode, quint32 modifiers, HotKeyI
 
     if (call(QStringLiteral("doRegister"), {action}).type() != QDBusMessage::ReplyMessage)
         return false;
-    const QDBusMessage reply =
-        call(QStringLiteral("setShortcut"),
-             {action, QVariant::fromValue(QList<int>{key}), kSetPresent | kNoAutoloading});
     // The service answers with the keys it gave the action: none when another component
-    // holds the key.
+    // holds the key. Key sequences are what Plasma 6 speaks, and 5.27 too; plain keys are
+    // the older call, for a service without the newer one.
     QList<int> given;
-    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1)
-        given = qdbus_cast<QList<int>>(reply.arguments().first());
+    QDBusMessage reply =
+        call(QStringLiteral("setShortcutKeys"),
+             {action, QVariant::fromValue(QList<KeySequence>{KeySequence{{key, 0, 0, 0}}}),
+              kSetPresent | kNoAutoloading});
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+        for (const KeySequence& sequence :
+             qdbus_cast<QList<KeySequence>>(reply.arguments().first()))
+            given.append(sequence.keys.value(0));
+    } else {
+        reply = call(QStringLiteral("setShortcut"),
+                     {action, QVariant::fromValue(QList<int>{key}), kSetPresent | kNoAutoloading});
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1)
+            given = qdbus_cast<QList<int>>(reply.arguments().first());
+    }
     if (given != QList<int>{key}) {
         call(QStringLiteral("unRegister"), {action});
         return false;
