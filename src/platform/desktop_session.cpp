@@ -21,11 +21,12 @@ bool offersWlrootsServices(const DesktopSession& session) {
            session.waylandGlobals.contains(QLatin1String("zwlr_foreign_toplevel_manager_v1"));
 }
 
-// KWin tells itself by interfaces no other compositor offers: its server-side decorations and
-// Plasma's shell.
+// KWin tells itself by interfaces that only it offers (wlroots offers some of KDE's older ones,
+// its server-side decorations and idle times): Plasma's shell and KDE's output devices, which
+// KWin offers every client, and its fake input.
 bool isKWin(const DesktopSession& session) {
-    for (const char* name : {"org_kde_kwin_server_decoration_manager", "org_kde_plasma_shell",
-                             "org_kde_kwin_fake_input"})
+    for (const char* name :
+         {"org_kde_plasma_shell", "kde_output_device_v2", "org_kde_kwin_fake_input"})
         if (session.waylandGlobals.contains(QLatin1String(name))) return true;
     return false;
 }
