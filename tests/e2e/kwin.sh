@@ -58,10 +58,12 @@ enter() {
 
 stop() {
   if alive; then
-    local holder
+    local holder first
     holder=$(cat "$state/holder")
-    # unshare ends its child with SIGKILL (--kill-child), and with it the whole namespace.
-    kill "$holder" 2>/dev/null
+    first=$(first_process)
+    # Ending the namespace's first process ends every process in it at once; nothing of the
+    # session outlives it (its files are on its own /tmp). Then unshare leaves.
+    [ -n "$first" ] && kill -9 "$first" 2>/dev/null
     wait_for 5 sh -c "! kill -0 $holder" || kill -9 "$holder" 2>/dev/null
   fi
   rm -rf "$state"
