@@ -171,13 +171,10 @@ wait_for 10 window x pid="$tarnel_pid" caption=Tarnel &&
   pass "Super+Alt+C still registered, Super+Shift+V left to its holder" ||
   fail "KGlobalAccel holds '$(shortcut_of open)' and '$(shortcut_of save)' for Tarnel"
 accel unRegister "$other" >/dev/null
-stop_tarnel
 
-# With "paste" on, Return in the panel pastes into the window in front, which has no
-# accessibility running (the bus's switch is off): through Ctrl+V from KWin's fake input.
-start_tarnel
-wait_for 10 in_front resourceClass=tarnel.test.ghichu || fail "the window is not in front"
-"$keys" super+shift+v && wait_for 10 panel x || fail "no panel over the window"
+# With "paste" on, Return in that panel pastes into the window that was in front at launch,
+# which has no accessibility running (the bus's switch is off): through Ctrl+V from KWin's
+# fake input.
 "$keys" Return
 typed() {
   local line

@@ -5,9 +5,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
@@ -23,6 +25,8 @@ const QString kPath = QStringLiteral("/com/dovrane/tarnel/KWin");
 const QString kInterface = QStringLiteral("com.dovrane.tarnel.KWin");
 const QString kScriptName = QStringLiteral("tarnel");
 const QString kFrontScriptName = QStringLiteral("tarnel-front");
+// How long the script's first report is waited for at start.
+constexpr int kFirstReportWaitMs = 500;
 
 QDBusMessage scripting(const QString& method, const QVariantList& arguments) {
     QDBusMessage message =
@@ -42,6 +46,14 @@ KWinWorkspace::KWinWorkspace(const QString& directory)
     if (!bus.registerVirtualObject(kPath, this)) return;
     const QString text = kwinScript(bus.baseService(), kPath, kInterface, qint64(::getpid()));
     valid_ = loadScript(kScriptName, directory_ + QStringLiteral("/tarnel-kwin.js"), text);
+    if (!valid_) return;
+    // The script tells the window in front as it starts: that answer is waited for (briefly),
+    // so that the application in front is known from the first moment on.
+    QEventLoop loop;
+    QTimer::singleShot(kFirstReportWaitMs, &loop, &QEventLoop::quit);
+    firstReport_ = [&loop] { loop.quit(); };
+    loop.exec();
+    firstReport_ = nullptr;
 }
 
 KWinWorkspace::~KWinWorkspace() {
@@ -134,6 +146,7 @@ QString KWinWorkspace::introspect(const QString&) const {
 }
 
 void KWinWorkspace::activated(const KWinWindowReport& report) {
+    if (firstReport_) firstReport_();
     if (report.id.isEmpty()) {
         front_.reset();
     } else {

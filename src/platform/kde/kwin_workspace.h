@@ -28,7 +28,8 @@
 class KWinWorkspace : public QDBusVirtualObject, public Workspace {
     Q_OBJECT
   public:
-    // The scripts are written to `directory` (private to the user) for KWin to read.
+    // The scripts are written to `directory` (private to the user) for KWin to read. Waits
+    // half a second at most for the script to tell the window in front.
     explicit KWinWorkspace(const QString& directory);
     ~KWinWorkspace() override;
 
@@ -69,4 +70,5 @@ class KWinWorkspace : public QDBusVirtualObject, public Workspace {
     std::optional<RunningApplication> last_;
     bool notifyQueued_ = false;
     bool frontScript_ = false;
+    std::function<void()> firstReport_;  // while the constructor waits for the first report
 };
