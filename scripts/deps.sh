@@ -51,6 +51,9 @@ TARNEL_PACKAGES=(
   sway xwayland wl-clipboard qt6-wayland
   # the standard keymap of our virtual keyboard on Wayland, and screen captures there
   libxkbcommon-dev grim
+  # KDE Plasma on Wayland: KWin (its virtual backend runs the end-to-end session) and the XML of
+  # its own protocols (fake input)
+  kwin-wayland plasma-wayland-protocols
 )
 
 missing=()

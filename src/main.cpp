@@ -19,6 +19,9 @@
 #include "platform/command_hot_keys.h"
 #include "platform/desktop_notifications.h"
 #include "platform/desktop_session.h"
+#include "platform/kde/kglobalaccel_hot_keys.h"
+#include "platform/kde/kwin_synthetic_keys.h"
+#include "platform/kde/kwin_workspace.h"
 #include "platform/mouse_observer.h"
 #include "platform/socket_message_port.h"
 #include "platform/system_clock.h"
@@ -37,6 +40,7 @@
 #include "platform/x11/x11_synthetic_keys.h"
 #include "platform/x11/x11_workspace.h"
 #include "platform/xdg_paths.h"
+#include "shortcuts/shortcut.h"
 #include "store/image.h"
 #include "store/modules.h"
 
@@ -137,8 +141,27 @@ int main(int argc, char** argv) {
     std::unique_ptr<MessagePorts> messagePorts;
     if (desktop.wayland) {
         auto wayland = std::make_unique<WaylandPasteboards>(paths.runtimeDirectory());
-        auto front = std::make_unique<WaylandWorkspace>();
-        if (!wayland->isValid() || !front->isValid()) {
+        std::unique_ptr<Workspace> front;
+        if (desktop.kwin) {
+            // KWin: its shortcut service, a script of ours for the window in front, its fake
+            // input for keys.
+            auto kwin = std::make_unique<KWinWorkspace>(paths.runtimeDirectory());
+            if (kwin->isValid()) {
+                auto keys = std::make_unique<KGlobalAccelHotKeys>(
+                    QHash<quint32, KGlobalAccelHotKeys::ActionName>{
+                        {kShowHotKey, {QStringLiteral("open"), QStringLiteral("Mở lịch sử")}},
+                        {kSaveHotKey, {QStringLiteral("save"), QStringLiteral("Lưu clipboard")}},
+                        {kSelectionHotKey,
+                         {QStringLiteral("copy-selection"), QStringLiteral("Chép phần chọn")}}});
+                if (keys->isValid()) hotKeys = std::move(keys);
+                syntheticKeys = std::make_unique<KWinSyntheticKeys>(*kwin);
+                front = std::move(kwin);
+            }
+        } else {
+            auto wlroots = std::make_unique<WaylandWorkspace>();
+            if (wlroots->isValid()) front = std::move(wlroots);
+        }
+        if (!wayland->isValid() || !front) {
             std::fprintf(stderr, "tarnel: %s\n",
                          "không kết nối được trình quản lý cửa sổ Wayland (WAYLAND_DISPLAY)");
             return 1;
@@ -147,12 +170,14 @@ int main(int argc, char** argv) {
         messagePorts = std::make_unique<SocketMessagePorts>(
             paths.runtimeDirectory(), [&clipboard](qint32) { return clipboard.changeCount(); });
         keyObserver = std::make_unique<ClipboardCopyObserver>(wayland->control());
-        syntheticKeys = std::make_unique<WaylandSyntheticKeys>(*front);
-        hotKeys = std::make_unique<CommandHotKeys>();
+        if (!syntheticKeys) syntheticKeys = std::make_unique<WaylandSyntheticKeys>(*front);
+        if (!hotKeys) hotKeys = std::make_unique<CommandHotKeys>();
         mouseObserver = std::make_unique<ClipboardMenuObserver>(wayland->control());
         keyboardGrab = std::make_unique<NoKeyboardGrab>();
         const bool virtualKeyboard =
-            session.waylandGlobals.contains(QLatin1String("zwp_virtual_keyboard_manager_v1"));
+            desktop.kwin
+                ? desktop.fakeInput
+                : session.waylandGlobals.contains(QLatin1String("zwp_virtual_keyboard_manager_v1"));
         accessibility = std::make_unique<AtspiAccessibility>(
             clock, [virtualKeyboard] { return virtualKeyboard; });
         pasteboards = std::move(wayland);

@@ -21,11 +21,34 @@ bool offersWlrootsServices(const DesktopSession& session) {
            session.waylandGlobals.contains(QLatin1String("zwlr_foreign_toplevel_manager_v1"));
 }
 
+// KWin tells itself by interfaces that only it offers (wlroots offers some of KDE's older ones,
+// its server-side decorations and idle times): Plasma's shell and KDE's output devices, which
+// KWin offers every client, and its fake input.
+bool isKWin(const DesktopSession& session) {
+    for (const char* name :
+         {"org_kde_plasma_shell", "kde_output_device_v2", "org_kde_kwin_fake_input"})
+        if (session.waylandGlobals.contains(QLatin1String(name))) return true;
+    return false;
+}
+
 }  // namespace
 
 DesktopChoice chooseDesktopServices(const DesktopSession& session) {
     DesktopChoice choice;
     if (!session.wayland) return choice;
+    if (isKWin(session) &&
+        session.waylandGlobals.contains(QLatin1String("zwlr_data_control_manager_v1"))) {
+        choice.wayland = true;
+        choice.kwin = true;
+        choice.fakeInput =
+            session.waylandGlobals.contains(QLatin1String("org_kde_kwin_fake_input"));
+        if (!choice.fakeInput)
+            choice.notice = QStringLiteral(
+                "KWin chưa cho Tarnel gửi phím Ctrl+V, nên Tarnel chỉ dán được vào ứng dụng "
+                "có hỗ trợ trợ năng. Hãy mở Tarnel từ bản đã cài đặt: tệp .desktop của nó xin "
+                "KWin quyền này.");
+        return choice;
+    }
     if (offersWlrootsServices(session)) {
         choice.wayland = true;
         choice.notice = QStringLiteral(

@@ -20,13 +20,18 @@ DesktopSession readDesktopSession();
 
 // What the program does in a session.
 struct DesktopChoice {
-    bool wayland = false;   // run on the Wayland services, Qt on Wayland where it can
-    bool forceX11 = false;  // run on the X11 services under Xwayland (QT_QPA_PLATFORM=xcb)
-    QString notice;         // what will not work, told once; empty when all works
-    QString failure;        // why the program cannot run here; empty when it can
+    bool wayland = false;    // run on the Wayland services, Qt on Wayland where it can
+    bool forceX11 = false;   // run on the X11 services under Xwayland (QT_QPA_PLATFORM=xcb)
+    bool kwin = false;       // with `wayland`: KWin's services (KGlobalAccel, scripts)
+    bool fakeInput = false;  // with `kwin`: KWin lets this process send keys
+    QString notice;          // what will not work, told once; empty when all works
+    QString failure;         // why the program cannot run here; empty when it can
 };
 
-// An X11 session runs the X11 services. A Wayland session whose compositor lets a client read
+// An X11 session runs the X11 services. KWin (KDE Plasma 5.27 or 6) with data control runs the
+// Wayland services with KWin's own shortcut and window services; when KWin does not let this
+// process send keys (its desktop entry was not installed), it tells the user once that pasting
+// works through accessibility only. A Wayland session whose compositor lets a client read
 // the clipboard and know the window in front without focus (wlroots' data control and foreign
 // toplevels) runs the Wayland services, and tells the user once that the shortcuts are the
 // desktop's to bind. Any other Wayland session runs the X11 services under Xwayland and tells

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Presses key chords on the Wayland session's seat through a virtual keyboard with the
-// standard keymap, in order, each once: wayland_keys super+alt+c Down Return
+// standard keymap (wlroots), else through KWin's fake input, in order, each once:
+//   wayland_keys super+alt+c Down Return
 // Names: a letter, Return, Escape, Down, Up, Tab, Delete, End, Home, and modifiers ctrl, shift,
-// alt, super joined with '+'. Exits 1 when the compositor offers no virtual keyboard, 2 on an
-// unknown name.
+// alt, super joined with '+'. On KWin, pointer=X,Y moves the pointer there first.
+// Exits 1 when the compositor offers neither, 2 on an unknown name.
 #include <linux/input-event-codes.h>
 
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <memory>
 
+#include "platform/kde/fake_input.h"
 #include "platform/wayland/virtual_keyboard.h"
 
 namespace {
@@ -38,9 +41,17 @@ int codeOf(const QString& name) {
 
 int main(int argc, char** argv) {
     QList<QList<quint32>> chords;
+    QList<double> pointer;
     for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromUtf8(argv[i]);
+        if (argument.startsWith(QLatin1String("pointer="))) {
+            const QStringList xy = argument.mid(8).split(QLatin1Char(','));
+            if (xy.size() != 2) return 2;
+            pointer = {xy[0].toDouble(), xy[1].toDouble()};
+            continue;
+        }
         QList<quint32> chord;
-        for (const QString& part : QString::fromUtf8(argv[i]).split(QLatin1Char('+'))) {
+        for (const QString& part : argument.split(QLatin1Char('+'))) {
             const int code = codeOf(part);
             if (code < 0) {
                 std::fprintf(stderr, "wayland_keys: unknown key %s\n", argv[i]);
@@ -51,13 +62,16 @@ int main(int argc, char** argv) {
         chords.append(chord);
     }
     VirtualKeyboard keyboard(5000);
-    if (!keyboard.isValid()) {
+    std::unique_ptr<FakeInput> kwin;
+    if (!keyboard.isValid()) kwin = std::make_unique<FakeInput>(5000);
+    if (!keyboard.isValid() && !kwin->isValid()) {
         std::fprintf(stderr, "wayland_keys: no virtual keyboard on this display\n");
         return 1;
     }
+    if (!pointer.isEmpty() && (!kwin || !kwin->movePointer(pointer[0], pointer[1]))) return 1;
     for (QList<quint32> chord : chords) {
         const quint32 key = chord.takeLast();
-        if (!keyboard.sendChord(chord, key, 30)) return 1;
+        if (kwin ? !kwin->sendChord(chord, key, 30) : !keyboard.sendChord(chord, key, 30)) return 1;
     }
     return 0;
 }

@@ -59,13 +59,15 @@ TEST(DesktopSession, X11ServicesRunEverywhereElseAndWaylandIsTold) {
 }
 
 // On wlroots the Wayland services run, with or without Xwayland, and the first start says
-// which commands to bind.
+// which commands to bind. The KDE interfaces wlroots offers too do not make it KWin.
 TEST(DesktopSession, WlrootsCompositorRunsTheWaylandServices) {
     const QStringList wlroots = {"wl_seat", "zwlr_data_control_manager_v1",
-                                 "zwlr_foreign_toplevel_manager_v1"};
+                                 "zwlr_foreign_toplevel_manager_v1",
+                                 "org_kde_kwin_server_decoration_manager", "org_kde_kwin_idle"};
     for (const bool xwayland : {true, false}) {
         const DesktopChoice choice = chooseDesktopServices({true, xwayland, true, wlroots});
         EXPECT_TRUE(choice.wayland);
+        EXPECT_FALSE(choice.kwin);
         EXPECT_FALSE(choice.forceX11);
         EXPECT_TRUE(choice.failure.isEmpty());
         for (const char* command : {"tarnel --open", "tarnel --save", "tarnel --copy-selection"})
@@ -74,3 +76,32 @@ TEST(DesktopSession, WlrootsCompositorRunsTheWaylandServices) {
 }
 
 }  // namespace
+
+// KWin runs the Wayland services with its own shortcut and window services, Xwayland or not;
+// without fake input the user is told that pasting goes through accessibility only.
+TEST(DesktopSession, KWinRunsItsOwnServices) {
+    const QStringList kwin = {"wl_seat", "zwlr_data_control_manager_v1",
+                              "org_kde_kwin_server_decoration_manager", "org_kde_plasma_shell",
+                              "kde_output_device_v2"};
+    for (const bool fakeInput : {true, false}) {
+        for (const bool xwayland : {true, false}) {
+            SCOPED_TRACE(fakeInput ? "fake input" : "no fake input");
+            QStringList globals = kwin;
+            if (fakeInput) globals.append("org_kde_kwin_fake_input");
+            const DesktopChoice choice = chooseDesktopServices({true, xwayland, true, globals});
+            EXPECT_TRUE(choice.wayland);
+            EXPECT_TRUE(choice.kwin);
+            EXPECT_EQ(choice.fakeInput, fakeInput);
+            EXPECT_FALSE(choice.forceX11);
+            EXPECT_TRUE(choice.failure.isEmpty());
+            EXPECT_EQ(choice.notice.isEmpty(), fakeInput) << choice.notice.toStdString();
+            if (!fakeInput) EXPECT_TRUE(choice.notice.contains("trợ năng"));
+        }
+    }
+    // KWin without data control is no KWin session of ours: Xwayland, as elsewhere.
+    const DesktopChoice old =
+        chooseDesktopServices({true, true, true, {"wl_seat", "org_kde_plasma_shell"}});
+    EXPECT_FALSE(old.wayland);
+    EXPECT_FALSE(old.kwin);
+    EXPECT_TRUE(old.forceX11);
+}

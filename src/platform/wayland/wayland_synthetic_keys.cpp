@@ -14,6 +14,20 @@ constexpr int kHoldMs = 30;
 
 }  // namespace
 
+EvdevChord evdevChord(Keystroke keystroke) {
+    switch (keystroke) {
+        case Keystroke::Copy:
+            return {{KEY_LEFTCTRL}, KEY_C};
+        case Keystroke::Paste:
+            return {{KEY_LEFTCTRL}, KEY_V};
+        case Keystroke::TerminalPaste:
+            return {{KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V};
+        case Keystroke::InsertPaste:
+            return {{KEY_LEFTSHIFT}, KEY_INSERT};
+    }
+    return {};
+}
+
 WaylandSyntheticKeys::WaylandSyntheticKeys(Workspace& workspace) : workspace_(workspace) {}
 
 WaylandSyntheticKeys::~WaylandSyntheticKeys() = default;
@@ -24,15 +38,6 @@ bool WaylandSyntheticKeys::post(Keystroke keystroke, qint64 pid) {
     if (!front || front->processIdentifier != pid) return false;
     if (!keyboard_ || !keyboard_->isValid()) keyboard_ = std::make_unique<VirtualKeyboard>();
     if (!keyboard_->isValid()) return false;
-    switch (keystroke) {
-        case Keystroke::Copy:
-            return keyboard_->sendChord({KEY_LEFTCTRL}, KEY_C, kHoldMs);
-        case Keystroke::Paste:
-            return keyboard_->sendChord({KEY_LEFTCTRL}, KEY_V, kHoldMs);
-        case Keystroke::TerminalPaste:
-            return keyboard_->sendChord({KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V, kHoldMs);
-        case Keystroke::InsertPaste:
-            return keyboard_->sendChord({KEY_LEFTSHIFT}, KEY_INSERT, kHoldMs);
-    }
-    return false;
+    const EvdevChord chord = evdevChord(keystroke);
+    return keyboard_->sendChord(chord.modifiers, chord.key, kHoldMs);
 }

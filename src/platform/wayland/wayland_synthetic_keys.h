@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <memory>
 
 #include "platform/synthetic_keys.h"
+
+// A keystroke as evdev codes: its modifiers in the order they are pressed, and its key.
+struct EvdevChord {
+    QList<quint32> modifiers;
+    quint32 key = 0;
+};
+EvdevChord evdevChord(Keystroke keystroke);
 
 class VirtualKeyboard;
 class Workspace;
