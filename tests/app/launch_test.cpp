@@ -47,7 +47,7 @@ TEST_F(LaunchTest, ASecondCopyLeavesWithoutTouchingAnything) {
     EXPECT_FALSE(tarnel.store);
     EXPECT_FALSE(QFileInfo::exists(fake.paths.applicationSupport()));
     EXPECT_FALSE(fake.workspace.hasActivationHandler());
-    EXPECT_FALSE(tarnel.views.panelVisible());
+    EXPECT_FALSE(tarnel.panelVisible());
 }
 
 TEST_F(LaunchTest, LaunchPutsTheTrayItemShortcutsTimerAndStoreInPlace) {
@@ -70,14 +70,14 @@ TEST_F(LaunchTest, LaunchPutsTheTrayItemShortcutsTimerAndStoreInPlace) {
     EXPECT_TRUE(tag.readAll().startsWith("Signature: 8a477f597d28d172789f06886806bc55"));
 
     EXPECT_TRUE(fake.workspace.hasActivationHandler());
-    EXPECT_FALSE(tarnel.views.panelVisible());  // nothing on screen but the tray item
+    EXPECT_FALSE(tarnel.panelVisible());  // nothing on screen but the tray item
 }
 
 TEST_F(LaunchTest, AMissingShortcutOpensThePanelAtLaunch) {
     fake.hotKeys.markTaken(kKeyCodeV, kSuperShift);
     ASSERT_TRUE(tarnel.applicationDidFinishLaunching());
     EXPECT_FALSE(tarnel.registered.hotShow);
-    EXPECT_TRUE(tarnel.views.panelVisible());
+    EXPECT_TRUE(tarnel.panelVisible());
 }
 
 // The first opening is rehearsed off screen shortly after launch: the panel is built, laid
@@ -104,7 +104,7 @@ TEST_F(LaunchTest, TheFirstOpeningIsRehearsedOffScreenAfterLaunch) {
     EXPECT_FALSE(tarnel.hasVisibleWindows());
     // The opening itself builds its panel as ever.
     tarnel.show();
-    EXPECT_TRUE(tarnel.views.panelVisible());
+    EXPECT_TRUE(tarnel.panelVisible());
 }
 
 // A panel the launch opened itself is left as it is.
@@ -115,7 +115,7 @@ TEST_F(LaunchTest, ThePanelOpenedAtLaunchIsNotRehearsedAgain) {
     ASSERT_TRUE(shown);
     fake.timers.advance(300);
     EXPECT_EQ(tarnel.views.panel, shown);
-    EXPECT_TRUE(tarnel.views.panelVisible());
+    EXPECT_TRUE(tarnel.panelVisible());
 }
 
 // Without a tray nothing would show that Tarnel runs: the first such launch opens the panel
@@ -125,7 +125,7 @@ TEST_F(LaunchTest, TheFirstLaunchWithoutATrayShowsThePanelOnce) {
     ASSERT_TRUE(tarnel.applicationDidFinishLaunching());
     const QString line =
         QStringLiteral("Không thấy khay hệ thống · mở lại Tarnel bằng Super+Shift+V");
-    EXPECT_TRUE(tarnel.views.panelVisible());
+    EXPECT_TRUE(tarnel.panelVisible());
     ASSERT_TRUE(tarnel.views.hint);
     EXPECT_EQ(tarnel.views.hint->text(), line);
     EXPECT_EQ(fake.notifications.shown, QStringList{line});
@@ -188,7 +188,7 @@ TEST_F(LaunchTest, HotKeyHandlerDispatchesOurIdsAndPassesOnTheRest) {
     EXPECT_EQ(tarnel.hotKeyHandler(HotKeyId{kHotKeySignature, 0}), kEventNotHandled);
     EXPECT_EQ(tarnel.hotKeyHandler(HotKeyId{kHotKeySignature, 4}), kEventNotHandled);
     EXPECT_FALSE(tarnel.store);  // none of those saved
-    EXPECT_FALSE(tarnel.views.panelVisible());
+    EXPECT_FALSE(tarnel.panelVisible());
 
     EXPECT_EQ(tarnel.hotKeyHandler(HotKeyId{kHotKeySignature, 3}), kEventHandled);
     EXPECT_EQ(tarnel.hotKeyHandler(HotKeyId{kHotKeySignature, 2}), kEventHandled);
@@ -197,7 +197,7 @@ TEST_F(LaunchTest, HotKeyHandlerDispatchesOurIdsAndPassesOnTheRest) {
     EXPECT_EQ(fake.statusItem.toolTip_, "Đã lưu trên máy");
 
     EXPECT_EQ(tarnel.hotKeyHandler(HotKeyId{kHotKeySignature, 1}), kEventHandled);
-    EXPECT_TRUE(tarnel.views.panelVisible());
+    EXPECT_TRUE(tarnel.panelVisible());
 }
 
 TEST_F(LaunchTest, MaintenancePurgesExpiredItemsEveryFifteenMinutes) {
@@ -218,22 +218,22 @@ TEST_F(LaunchTest, MaintenanceTakesExpiredItemsOutOfAnOpenList) {
     ASSERT_TRUE(tarnel.store->save("cũ", kTextItem, "cũ", "text", "Linux"));
     ASSERT_TRUE(tarnel.store->save("mới", kTextItem, "mới", "text", "Linux"));
     tarnel.show();
-    ASSERT_TRUE(tarnel.views.panelVisible());
+    ASSERT_TRUE(tarnel.panelVisible());
     ASSERT_EQ(tarnel.listed.rows.size(), 2);
     // Expires while the panel stays open.
     ASSERT_TRUE(tarnel.store->exec("UPDATE clip SET created=created-86401 WHERE name='cũ'"));
 
     fake.timers.advance(900'000);
-    ASSERT_TRUE(tarnel.views.panelVisible());
+    ASSERT_TRUE(tarnel.panelVisible());
     ASSERT_EQ(tarnel.listed.rows.size(), 1);
     EXPECT_EQ(tarnel.listed.rows[0].title, "mới");
 }
 
 TEST_F(LaunchTest, ReopeningWithoutAVisibleWindowShowsThePanel) {
     EXPECT_FALSE(tarnel.applicationShouldHandleReopen(true));
-    EXPECT_FALSE(tarnel.views.panelVisible());
+    EXPECT_FALSE(tarnel.panelVisible());
     EXPECT_FALSE(tarnel.applicationShouldHandleReopen(false));
-    EXPECT_TRUE(tarnel.views.panelVisible());
+    EXPECT_TRUE(tarnel.panelVisible());
 }
 
 TEST_F(LaunchTest, QuitEndsTheMainLoop) {
