@@ -30,31 +30,9 @@ state=${2:-}
 # Inside the namespace: the session's runtime folder, on the private /tmp.
 runtime=/tmp/tarnel-kwin
 
-wait_for() {  # wait_for SECONDS COMMAND...
-  local until=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -ge $until ] && return 1
-    sleep 0.05
-  done
-}
-
-alive() { [ -f "$state/holder" ] && kill -0 "$(cat "$state/holder")" 2>/dev/null; }
-
-# The first process of the session's PID namespace, as the host sees it.
-first_process() {
-  local holder
-  holder=$(cat "$state/holder")
-  cat "/proc/$holder/task/$holder/children" 2>/dev/null | awk '{print $1}'
-}
-
-enter() {
-  local target
-  target=$(first_process)
-  [ -n "$target" ] || { echo "no KWin session in $state" >&2; return 1; }
-  local user=()
-  [ "$(id -u)" -eq 0 ] || user=(--user --preserve-credentials)
-  nsenter --target "$target" "${user[@]}" --mount --net --pid -- "$@"
-}
+session_name=KWin
+# shellcheck source=namespace_session.sh
+source "$(dirname "$0")/namespace_session.sh"
 
 stop() {
   if alive; then

@@ -30,33 +30,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 # Inside the namespace: the session's runtime folder, on the private /tmp.
 runtime=/tmp/tarnel-wayland
 
-wait_for() {  # wait_for SECONDS COMMAND...
-  local until=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -ge $until ] && return 1
-    sleep 0.05
-  done
-}
-
-alive() { [ -f "$state/holder" ] && kill -0 "$(cat "$state/holder")" 2>/dev/null; }
-
-# The first process of the session's PID namespace, as the host sees it.
-first_process() {
-  local holder
-  holder=$(cat "$state/holder")
-  cat "/proc/$holder/task/$holder/children" 2>/dev/null | awk '{print $1}'
-}
-
-# Runs a command inside the session's mount and network namespaces (user namespace too when
-# the session was started without root).
-enter() {
-  local target
-  target=$(first_process)
-  [ -n "$target" ] || { echo "no Wayland session in $state" >&2; return 1; }
-  local user=()
-  [ "$(id -u)" -eq 0 ] || user=(--user --preserve-credentials)
-  nsenter --target "$target" "${user[@]}" --mount --net --pid -- "$@"
-}
+session_name=Wayland
+# shellcheck source=namespace_session.sh
+source "$(dirname "$0")/namespace_session.sh"
 
 stop() {
   if alive; then
