@@ -1,31 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The rounds of kwin_latency_bench.sh, run inside the KWin session.
-import base64, os, sqlite3, statistics, subprocess, sys, time
+import base64, os, statistics, subprocess, sys, time
 
-tarnel, keys, window = os.environ["TARNEL_BINARY"], os.environ["KEYS"], os.environ["WINDOW"]
-rounds = int(os.environ["ROUNDS"])
-db = os.path.join(os.environ["XDG_DATA_HOME"], "TarnelNative", "memory.sqlite")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from latency_common import db, keys, rounds, rows, tarnel, wait, window  # noqa: E402
+
 config = os.path.join(os.environ["XDG_CONFIG_HOME"], "dovrane", "tarnel.conf")
 log = os.path.join(os.environ["TARNEL_KWIN_STATE"], "kwin.log")
 work = os.environ["XDG_RUNTIME_DIR"]
 
 
-def wait(condition, seconds=10):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.001)
-    sys.exit("timed out")
-
-
-def rows(text):
-    try:
-        with sqlite3.connect(db, timeout=3) as c:
-            return c.execute("SELECT count(*) FROM clip WHERE name = ?", (text,)).fetchone()[0]
-    except sqlite3.Error:
-        return 0
 
 
 def scripting(method, *args):

@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The rounds of sway_latency_bench.sh, run inside the sway session.
-import json, os, socket, sqlite3, statistics, struct, subprocess, sys, time
+import json, os, socket, statistics, struct, subprocess, sys, time
 
-tarnel, keys, window = os.environ["TARNEL_BINARY"], os.environ["KEYS"], os.environ["WINDOW"]
-rounds = int(os.environ["ROUNDS"])
-db = os.path.join(os.environ["XDG_DATA_HOME"], "TarnelNative", "memory.sqlite")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from latency_common import db, keys, rounds, rows, tarnel, wait, window  # noqa: E402
+
 
 
 def ipc(kind, payload=b""):
@@ -25,21 +25,6 @@ def read_message(s):
     return kind, json.loads(body)
 
 
-def wait(condition, seconds=10):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if condition():
-            return True
-        time.sleep(0.001)
-    sys.exit("timed out")
-
-
-def rows(text):
-    try:
-        with sqlite3.connect(db, timeout=3) as c:
-            return c.execute("SELECT count(*) FROM clip WHERE name = ?", (text,)).fetchone()[0]
-    except sqlite3.Error:
-        return 0
 
 
 win = subprocess.Popen([window, "tarnel.bench", "Bench"], stdout=subprocess.PIPE)
