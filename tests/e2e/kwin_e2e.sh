@@ -21,10 +21,9 @@ text_window=$2
   "${TARNEL_KWIN_STATE:?}" "${XDG_DATA_HOME:?}" "${XDG_CONFIG_HOME:?}"
 
 source "$(dirname "$0")/lib.sh" kwin
-# KWin reads a client's whole executable when it connects (about half a second for a build with
-# debugging information, past the clipboard's first round trip): Tarnel runs stripped, as its
-# package installs it.
-strip -o "$work/tarnel" "$TARNEL_BINARY" && TARNEL_BINARY=$work/tarnel
+# The build's own binary, with its debugging information: KWin reads a client's whole
+# executable before it answers its first request (about half a second for this one), which
+# Tarnel's first waits on a connection allow for.
 db="$XDG_DATA_HOME/TarnelNative/memory.sqlite"
 config="$XDG_CONFIG_HOME/dovrane/tarnel.conf"
 sql() { sqlite3 -cmd ".timeout 3000" "$db" "$1" 2>/dev/null; }

@@ -55,7 +55,10 @@ DataControl::DataControl(TransferDeadlines deadlines, int syncMs)
     static const wl_registry_listener registryListener{registryGlobal, registryRemove};
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &registryListener, this);
-    if (!roundTrip() || !seat_ || !manager_) return;
+    // The first answer may come late (kFirstAnswerMs); every later wait is syncMs at most.
+    const bool answered = roundTripWithin(display_, std::max(syncMs_, kFirstAnswerMs));
+    if (wl_display_get_error(display_)) broken();
+    if (!answered || !seat_ || !manager_) return;
     static const zwlr_data_control_device_v1_listener deviceListener{deviceOffer, deviceSelection,
                                                                      deviceFinished, devicePrimary};
     device_ = zwlr_data_control_manager_v1_get_data_device(manager_, seat_);

@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 
 WaylandConnection::WaylandConnection(GlobalHandler onGlobal, int syncMs)
@@ -20,7 +21,8 @@ WaylandConnection::WaylandConnection(GlobalHandler onGlobal, int syncMs)
         [](void*, wl_registry*, uint32_t) {}};
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &listener, this);
-    roundTrip();
+    roundTripWithin(display_, std::max(syncMs_, kFirstAnswerMs));
+    if (wl_display_get_error(display_)) fail();
 }
 
 WaylandConnection::~WaylandConnection() {

@@ -12,6 +12,11 @@ struct wl_registry;
 // waiting at most `waitMs`. False when the answer did not come in time or the connection broke.
 bool roundTripWithin(wl_display* display, int waitMs);
 
+// The longest wait for the compositor's first answer to a new connection. It may come late:
+// KWin reads the whole executable of a client that connects before it answers (about 12 ms per
+// MB, half a second for a build with its debugging information).
+inline constexpr int kFirstAnswerMs = 3000;
+
 // A Wayland connection of the platform layer's own, to the display of WAYLAND_DISPLAY, whose
 // events are dispatched on the main thread by a socket notifier: a blocking wait of Qt's never
 // holds them up, nor the other way round, whatever platform Qt runs on.
