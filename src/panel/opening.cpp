@@ -183,7 +183,7 @@ void Tarnel::rehearse() {
     // then dropped again: only what the process keeps for every later opening stays.
     build();
     refreshStatus();
-    views.panel->ensurePolished();
+    polishViews();
     QImage drawn(views.panel->size(), QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
     views.panel->render(&drawn);

@@ -140,9 +140,8 @@ void Tarnel::markHovered(qint64 index) {
 }
 
 void Tarnel::polishViews() {
-    if (!views.panel) return;
-    views.panel->ensurePolished();
-    for (QWidget* child : views.panel->findChildren<QWidget*>()) child->ensurePolished();
+    // A widget's polish polishes its children too.
+    if (views.panel) views.panel->ensurePolished();
 }
 
 void Tarnel::releaseViews() {

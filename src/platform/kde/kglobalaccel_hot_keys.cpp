@@ -24,13 +24,6 @@ const QString kComponentLabel = QStringLiteral("Tarnel");
 constexpr uint kSetPresent = 2;
 constexpr uint kNoAutoloading = 4;
 
-// Qt's modifier bits and the code of the key 'A'.
-constexpr int kQtShift = 0x02000000;
-constexpr int kQtControl = 0x04000000;
-constexpr int kQtAlt = 0x08000000;
-constexpr int kQtMeta = 0x10000000;
-constexpr int kQtKeyA = 0x41;
-
 // A key sequence as the service passes it: a structure of up to four key combinations.
 struct KeySequence {
     QList<int> keys;
@@ -68,11 +61,12 @@ QDBusMessage call(const QString& method, const QVariantList& arguments) {
 int kdeShortcutKey(int keyCode, quint32 modifiers) {
     const char letter = letterForKeyCode(keyCode);
     if (letter == 0 || (modifiers & ~kHotKeyModifiers) != 0) return 0;
-    int key = kQtKeyA + (letter - 'A');
-    if (modifiers & kCommandKey) key |= kQtControl;
-    if (modifiers & kShiftKey) key |= kQtShift;
-    if (modifiers & kOptionKey) key |= kQtAlt;
-    if (modifiers & kControlKey) key |= kQtMeta;
+    // The service takes Qt's key codes with Qt's modifier bits.
+    int key = Qt::Key_A + (letter - 'A');
+    if (modifiers & kCommandKey) key |= Qt::ControlModifier;
+    if (modifiers & kShiftKey) key |= Qt::ShiftModifier;
+    if (modifiers & kOptionKey) key |= Qt::AltModifier;
+    if (modifiers & kControlKey) key |= Qt::MetaModifier;
     return key;
 }
 
