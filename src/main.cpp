@@ -19,6 +19,9 @@
 #include "platform/command_hot_keys.h"
 #include "platform/desktop_notifications.h"
 #include "platform/desktop_session.h"
+#include "platform/gnome/accessible_workspace.h"
+#include "platform/gnome/focus_clipboard.h"
+#include "platform/gnome/gnome_shortcuts.h"
 #include "platform/kde/kglobalaccel_hot_keys.h"
 #include "platform/kde/kwin_synthetic_keys.h"
 #include "platform/kde/kwin_workspace.h"
@@ -45,6 +48,18 @@
 #include "store/modules.h"
 
 namespace {
+
+// The actions the desktop's own shortcut settings list for Tarnel, by hot key: the command-line
+// action's name (`tarnel --open`) and the name shown.
+struct ShortcutAction {
+    quint32 id;
+    const char* action;
+    const char* label;
+};
+constexpr ShortcutAction kShortcutActions[] = {{kShowHotKey, "open", "Mở lịch sử"},
+                                               {kSaveHotKey, "save", "Lưu clipboard"},
+                                               {kSelectionHotKey, "copy-selection",
+                                                "Chép phần chọn"}};
 
 // Shows a notice about the session the first time it is due, and again only when it changes.
 void tellOnce(Settings& settings, const QString& notice) {
@@ -106,9 +121,9 @@ int main(int argc, char** argv) {
     const double launchUptime = clock.uptimeSeconds();
     if (line.mode == CommandLine::Mode::Benchmark) return runBenchmark(launchUptime);
 
-    // X11 sessions run the X11 services; a wlroots session the Wayland ones; any other Wayland
-    // session the X11 services under Xwayland, never on Qt's Wayland platform, where they would
-    // not work.
+    // X11 sessions run the X11 services; wlroots, KWin and GNOME sessions the Wayland ones; any
+    // other Wayland session the X11 services under Xwayland, never on Qt's Wayland platform,
+    // where they would not work.
     const DesktopSession session = readDesktopSession();
     const DesktopChoice desktop = chooseDesktopServices(session);
     if (!desktop.failure.isEmpty()) {
@@ -120,6 +135,8 @@ int main(int argc, char** argv) {
     // on its Wayland one the windows are the compositor's own.
     if (desktop.wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+    // On GNOME the clipboard is read through Qt's own Wayland connection, which must be there.
+    if (desktop.gnome) qputenv("QT_QPA_PLATFORM", "wayland");
 
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
@@ -139,7 +156,38 @@ int main(int argc, char** argv) {
     std::unique_ptr<SecureInput> keyboardGrab;
     std::unique_ptr<AtspiAccessibility> accessibility;
     std::unique_ptr<MessagePorts> messagePorts;
-    if (desktop.wayland) {
+    if (desktop.gnome) {
+        // GNOME: the clipboard through the focus, the application in front through
+        // accessibility (which needs no keys to read), no keys sent, the user's custom
+        // shortcuts.
+        auto gnome = std::make_unique<FocusPasteboards>(paths.runtimeDirectory());
+        if (!gnome->isValid()) {
+            std::fprintf(stderr, "tarnel: %s\n",
+                         "không kết nối được trình quản lý cửa sổ Wayland (WAYLAND_DISPLAY)");
+            return 1;
+        }
+        auto atspi = std::make_unique<AtspiAccessibility>(clock, [] { return true; });
+        workspace = std::make_unique<AccessibleWorkspace>(*atspi);
+        accessibility = std::move(atspi);
+        Pasteboard& clipboard = gnome->general();
+        messagePorts = std::make_unique<SocketMessagePorts>(
+            paths.runtimeDirectory(), [&clipboard](qint32) { return clipboard.changeCount(); });
+        QHash<quint32, GnomeShortcuts::Command> commands;
+        for (const ShortcutAction& a : kShortcutActions)
+            commands.insert(a.id, {QStringLiteral("--") + QLatin1String(a.action),
+                                   QStringLiteral("Tarnel: ") + QString::fromUtf8(a.label)});
+        auto keys =
+            std::make_unique<GnomeShortcuts>(commands, QCoreApplication::applicationFilePath());
+        if (keys->isValid())
+            hotKeys = std::move(keys);
+        else
+            hotKeys = std::make_unique<CommandHotKeys>();
+        keyObserver = std::make_unique<NoKeyObserver>();
+        mouseObserver = std::make_unique<NoMouseObserver>();
+        syntheticKeys = std::make_unique<NoSyntheticKeys>();
+        keyboardGrab = std::make_unique<NoKeyboardGrab>();
+        pasteboards = std::move(gnome);
+    } else if (desktop.wayland) {
         auto wayland = std::make_unique<WaylandPasteboards>(paths.runtimeDirectory());
         std::unique_ptr<Workspace> front;
         if (desktop.kwin) {
@@ -147,12 +195,10 @@ int main(int argc, char** argv) {
             // input for keys.
             auto kwin = std::make_unique<KWinWorkspace>(paths.runtimeDirectory());
             if (kwin->isValid()) {
-                auto keys = std::make_unique<KGlobalAccelHotKeys>(
-                    QHash<quint32, KGlobalAccelHotKeys::ActionName>{
-                        {kShowHotKey, {QStringLiteral("open"), QStringLiteral("Mở lịch sử")}},
-                        {kSaveHotKey, {QStringLiteral("save"), QStringLiteral("Lưu clipboard")}},
-                        {kSelectionHotKey,
-                         {QStringLiteral("copy-selection"), QStringLiteral("Chép phần chọn")}}});
+                QHash<quint32, KGlobalAccelHotKeys::ActionName> actions;
+                for (const ShortcutAction& a : kShortcutActions)
+                    actions.insert(a.id, {QLatin1String(a.action), QString::fromUtf8(a.label)});
+                auto keys = std::make_unique<KGlobalAccelHotKeys>(actions);
                 if (keys->isValid()) hotKeys = std::move(keys);
                 syntheticKeys = std::make_unique<KWinSyntheticKeys>(*kwin);
                 front = std::move(kwin);

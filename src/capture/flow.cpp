@@ -27,9 +27,13 @@ void Tarnel::saveNow() {
 
 void Tarnel::collect(bool manual) {
     AccessibilityAction action(sys.accessibility);
+    if (viewer.gallery) return;
+    // The application in front is asked first: where the clipboard is read by taking the focus
+    // (GNOME), it is in front only until then.
+    std::optional<RunningApplication> source = sys.workspace.frontmostApplication();
+    const bool current = sys.pasteboards.takeCurrentContent();
     Pasteboard& board = sys.pasteboards.general();
     const qint64 change = board.changeCount();
-    if (viewer.gallery) return;
 
     // The live row showed content that is no longer on the clipboard: saving now would store
     // something other than what the user saw.
@@ -41,7 +45,6 @@ void Tarnel::collect(bool manual) {
         return;
     }
 
-    std::optional<RunningApplication> source = sys.workspace.frontmostApplication();
     if (panelVisible() && source &&
         source->processIdentifier == sys.workspace.currentApplication().processIdentifier)
         source = pasteTarget.target;
@@ -54,6 +57,9 @@ void Tarnel::collect(bool manual) {
         message = QStringLiteral("Đã bỏ qua ứng dụng riêng tư");
     } else if (!ready()) {
         message = QStringLiteral("Không mở được bộ nhớ");
+    } else if (!current) {
+        // What could be read is an old content, not what the user just copied.
+        message = QStringLiteral("Không đọc được clipboard · hãy mở Tarnel rồi bấm Lưu");
     } else {
         // The count read first is the one the capture checks and the one recorded: content
         // that arrived during the keyboard probe or the store's opening is not saved under it.

@@ -98,24 +98,36 @@ void Tarnel::show() {
     live.liveThumb = QImage();
 
     // The clipboard's current picture gets a row of its own when it is not saved yet and may
-    // be shown.
-    live.liveImage.reset();
-    Pasteboard& board = sys.pasteboards.general();
-    if (!sys.secureInput.probeKeyboardGrab() && !targetExcluded) {
-        const qint64 c = board.changeCount();
-        if (c != live.lastChange && availableImageType(board) && !offersFileList(board) &&
-            !hasPrivateContent(board) && board.changeCount() == c) {
-            ItemRow row;
-            row.id = 0;
-            row.kind = kImageItem;
-            row.title = QStringLiteral("Ảnh trên clipboard");
-            row.source = QStringLiteral("Chưa lưu  ·  Bấm Lưu để giữ trong lịch sử");
-            row.pin = 0;
-            row.change = c;
-            row.time = sys.clock.now();
-            live.liveImage = row;
+    // be shown. Where the clipboard comes only with the focus (GNOME), that is once the panel
+    // has it.
+    const auto findLiveImage = [this, targetExcluded] {
+        live.liveImage.reset();
+        Pasteboard& board = sys.pasteboards.general();
+        if (!sys.secureInput.probeKeyboardGrab() && !targetExcluded) {
+            const qint64 c = board.changeCount();
+            if (c != live.lastChange && availableImageType(board) && !offersFileList(board) &&
+                !hasPrivateContent(board) && board.changeCount() == c) {
+                ItemRow row;
+                row.id = 0;
+                row.kind = kImageItem;
+                row.title = QStringLiteral("Ảnh trên clipboard");
+                row.source = QStringLiteral("Chưa lưu  ·  Bấm Lưu để giữ trong lịch sử");
+                row.pin = 0;
+                row.change = c;
+                row.time = sys.clock.now();
+                live.liveImage = row;
+            }
         }
-    }
+    };
+    live.liveImage.reset();
+    const bool current = sys.pasteboards.awaitCurrentContent([this, findLiveImage] {
+        if (!panelVisible()) return;
+        findLiveImage();
+        if (!live.liveImage) return;
+        reload();
+        loadLiveThumb();
+    });
+    if (current) findLiveImage();
 
     views.search->setText(QString());
     listed.filter = kAllItems;

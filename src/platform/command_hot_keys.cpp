@@ -5,14 +5,15 @@
 
 #include "platform/key_codes.h"
 
-bool CommandHotKeys::registerHotKey(int keyCode, quint32 modifiers, HotKeyId, HotKeyRef* ref) {
+bool CommandHotKeys::registerHotKey(int keyCode, quint32 modifiers, HotKeyId id,
+                                    HotKeyRef* ref) {
     if (!ref) return false;
     *ref = 0;
     if (letterForKeyCode(keyCode) == 0 || (modifiers & ~kHotKeyModifiers) != 0) return false;
     for (const Registration& other : registrations_)
         if (other.keyCode == keyCode && other.modifiers == modifiers) return false;
     *ref = next_++;
-    registrations_.append({*ref, keyCode, modifiers});
+    registrations_.append({*ref, keyCode, modifiers, id});
     return true;
 }
 

@@ -18,12 +18,16 @@ class CommandHotKeys : public HotKeys {
     bool reachEveryWindow() const override { return false; }
     bool reachAnyWindow() const override { return false; }
 
-  private:
+  protected:
     struct Registration {
         HotKeyRef ref;
         int keyCode;
         quint32 modifiers;
+        HotKeyId id;
     };
+    const QList<Registration>& registrations() const { return registrations_; }
+
+  private:
     QList<Registration> registrations_;
     HotKeyRef next_ = 1;
 };

@@ -31,6 +31,11 @@ bool isKWin(const DesktopSession& session) {
     return false;
 }
 
+// GNOME's compositor tells itself by the GTK shell interface, which only it offers.
+bool isMutter(const DesktopSession& session) {
+    return session.waylandGlobals.contains(QLatin1String("gtk_shell1"));
+}
+
 }  // namespace
 
 DesktopChoice chooseDesktopServices(const DesktopSession& session) {
@@ -56,6 +61,20 @@ DesktopChoice chooseDesktopServices(const DesktopSession& session) {
             "các lệnh:\n\ntarnel --open  (mở danh sách)\ntarnel --save  (lưu clipboard)\n"
             "tarnel --copy-selection  (chép phần chọn)\n\nVí dụ với sway, trong tệp cấu hình:\n"
             "bindsym Mod4+Shift+v exec tarnel --open");
+        return choice;
+    }
+    if (isMutter(session) && !offersDataControl(session)) {
+        choice.wayland = true;
+        choice.gnome = true;
+        choice.notice = QStringLiteral(
+            "Trên GNOME (Wayland), ứng dụng chỉ đọc được clipboard khi cửa sổ của nó ở phía "
+            "trước. Tarnel đọc clipboard khi bảng lịch sử mở, và khi lưu bằng phím tắt thì "
+            "mượn phía trước trong chốc lát.\n\nPhím tắt của Tarnel là phím tắt tự chọn của "
+            "GNOME: mở Phím tắt Tarnel và bấm Áp dụng để thêm chúng vào Cài đặt › Bàn phím, "
+            "hoặc tự gán phím cho các lệnh:\n\ntarnel --open  (mở danh sách)\ntarnel --save  "
+            "(lưu clipboard)\ntarnel --copy-selection  (chép phần chọn)\n\nDán trực tiếp chỉ "
+            "hoạt động với ứng dụng có hỗ trợ trợ năng, và “Dùng chung Ctrl+C” không có trên "
+            "GNOME.");
         return choice;
     }
     if (!session.x11Display) {

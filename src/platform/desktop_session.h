@@ -24,6 +24,8 @@ struct DesktopChoice {
     bool forceX11 = false;   // run on the X11 services under Xwayland (QT_QPA_PLATFORM=xcb)
     bool kwin = false;       // with `wayland`: KWin's services (KGlobalAccel, scripts)
     bool fakeInput = false;  // with `kwin`: KWin lets this process send keys
+    bool gnome = false;      // with `wayland`: GNOME's mutter, which hands the clipboard only
+                             // to the focused client and gives no shortcut service
     QString notice;          // what will not work, told once; empty when all works
     QString failure;         // why the program cannot run here; empty when it can
 };
@@ -34,6 +36,9 @@ struct DesktopChoice {
 // works through accessibility only. A Wayland session whose compositor lets a client read
 // the clipboard and know the window in front without focus (wlroots' data control and foreign
 // toplevels) runs the Wayland services, and tells the user once that the shortcuts are the
-// desktop's to bind. Any other Wayland session runs the X11 services under Xwayland and tells
-// the user what that leaves out; without Xwayland nothing can run there.
+// desktop's to bind. GNOME's mutter, which offers none of that, runs the Wayland services in a
+// reduced mode (the clipboard read through the focus, the application in front through
+// accessibility, the shortcuts as GNOME's custom shortcuts) and tells the user once what that
+// leaves out. Any other Wayland session runs the X11 services under Xwayland and tells the user
+// what that leaves out; without Xwayland nothing can run there.
 DesktopChoice chooseDesktopServices(const DesktopSession& session);

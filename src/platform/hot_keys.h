@@ -57,4 +57,13 @@ class HotKeys {
     // False where no key reaches this process at all (a Wayland session without a shortcut
     // service): the commands bound to the desktop's shortcuts are then the only way.
     virtual bool reachAnyWindow() const { return true; }
+
+    // True where the desktop runs commands on shortcuts kept in the user's settings and lets an
+    // application add its own there (GNOME's custom shortcuts): the registered keys can then be
+    // written there, once the user agreed, by bindDesktopShortcuts.
+    virtual bool bindsDesktopShortcuts() const { return false; }
+    // Writes every registered key into the desktop's settings as the shortcut of its command,
+    // replacing what this application wrote there before. False where the settings cannot be
+    // written.
+    virtual bool bindDesktopShortcuts() { return false; }
 };

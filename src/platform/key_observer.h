@@ -44,3 +44,15 @@ class KeyObserver {
     // then reported when the clipboard changes, with the count from before in changeBefore.
     virtual bool seesKeys() const { return true; }
 };
+
+// Where the desktop shows no application the keys typed in others, nor the clipboard's changes
+// while its windows are in the background (GNOME on Wayland): nothing is ever observed.
+class NoKeyObserver : public KeyObserver {
+  public:
+    bool permitted() override { return false; }
+    void setHandler(Handler) override {}
+    bool enable() override { return false; }
+    void disable() override {}
+    bool isRunning() override { return false; }
+    bool seesKeys() const override { return false; }
+};

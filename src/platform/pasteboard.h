@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -92,4 +93,20 @@ class Pasteboards {
     // A named pasteboard (it need not exist yet). nullptr when the name is refused:
     // empty, containing '/' or "..", or not valid as one file name.
     virtual std::unique_ptr<Pasteboard> named(const QString& name) = 0;
+
+    // Where the desktop hands the clipboard only to the client whose window has the keyboard
+    // focus (GNOME on Wayland) and none of this process's windows has it: takes the focus for
+    // the moment of the read, so that the reads that follow see the current content, and gives
+    // it back. False when the desktop did not hand the clipboard over in time; what is read then
+    // may be old. Elsewhere the clipboard is always current: true, and nothing happens.
+    virtual bool takeCurrentContent() { return true; }
+
+    // Where the desktop hands the clipboard over only with the focus and none of this process's
+    // windows has it: false, and `then` is called once, on the main thread, when the desktop
+    // next hands it over (when a window of ours takes the focus); a later call replaces it.
+    // Elsewhere: true, and `then` is dropped.
+    virtual bool awaitCurrentContent(std::function<void()> then) {
+        (void)then;
+        return true;
+    }
 };

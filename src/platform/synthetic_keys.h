@@ -27,3 +27,10 @@ class SyntheticKeys {
     // send synthetic keys or refuses them.
     virtual bool post(Keystroke keystroke, qint64 pid) = 0;
 };
+
+// Where the desktop lets no application send keys to another (GNOME on Wayland): nothing is
+// ever sent; pasting goes through accessibility alone.
+class NoSyntheticKeys : public SyntheticKeys {
+  public:
+    bool post(Keystroke, qint64) override { return false; }
+};

@@ -35,6 +35,31 @@ QComboBox* popUp(QWidget* parent, const QStringList& items, const QRect& frame, 
     return box;
 }
 
+// Where the desktop keeps the shortcuts in its own settings (GNOME), asks before writing the
+// keys just applied there.
+void askToBindDesktopShortcuts(Tarnel& tarnel) {
+    Sheet* sheet = tarnel.openSheet(
+        QStringLiteral("Thêm vào Cài đặt GNOME?"),
+        QStringLiteral("Tarnel sẽ ghi ba phím tắt này vào phím tắt tự chọn của GNOME (Cài đặt › "
+                       "Bàn phím › Phím tắt tự chọn), thay cho các phím Tarnel đã ghi trước đó. "
+                       "Phím tắt của ứng dụng khác không bị thay đổi."),
+        kSheetWidth);
+    if (!sheet) return;
+    QPushButton* write = sheet->addButton(QStringLiteral("Thêm"), true);
+    QPushButton* cancel = sheet->addButton(QStringLiteral("Không"), false);
+    sheet->finish(sheet->textBottom());
+    QObject::connect(write, &QPushButton::clicked, sheet, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    QObject::connect(sheet, &QDialog::finished, sheet, [&tarnel, sheet](int result) {
+        tarnel.sheetClosed(sheet);
+        if (result != QDialog::Accepted) return;
+        tarnel.notify(tarnel.platform().hotKeys.bindDesktopShortcuts()
+                          ? QStringLiteral("Đã thêm phím tắt vào Cài đặt GNOME")
+                          : QStringLiteral("Không ghi được vào Cài đặt GNOME"));
+    });
+    sheet->present(write);
+}
+
 }  // namespace
 
 int effectiveSaveShortcut(int save) {
@@ -80,6 +105,7 @@ void applyShortcuts(Tarnel& tarnel, const ShortcutChoice& choice) {
         } else {
             tarnel.notify(QStringLiteral("Đã cập nhật phím tắt"));
         }
+        if (tarnel.platform().hotKeys.bindsDesktopShortcuts()) askToBindDesktopShortcuts(tarnel);
         return;
     }
     settings.setInteger(QString::fromLatin1(defaults::selectionKey), previousSelection);
@@ -150,14 +176,17 @@ void Tarnel::shortcuts() {
     if (commands) {
         // Where no key reaches Tarnel, the commands replace the key fields.
         const bool keys = sys.hotKeys.reachAnyWindow();
-        if (!keys)
+        const bool desktop = sys.hotKeys.bindsDesktopShortcuts();
+        if (!keys && !desktop)
             for (auto& row : boxes)
                 for (QComboBox* box : row) box->hide();
         QLabel* bind = new QLabel(
-            (keys ? QStringLiteral("Các phím trên chỉ hoạt động khi cửa sổ phía trước là ứng dụng "
+            (desktop ? QStringLiteral("Trên GNOME, Áp dụng sẽ hỏi để ghi các phím trên vào phím "
+                                      "tắt tự chọn của GNOME. Chúng chạy các lệnh:\n")
+             : keys  ? QStringLiteral("Các phím trên chỉ hoạt động khi cửa sổ phía trước là ứng dụng "
                                    "X11. Để dùng ở mọi cửa sổ, hãy gán phím tắt của máy tính cho "
                                    "các lệnh:\n")
-                  : QStringLiteral("Trên Wayland, hãy gán phím tắt của máy tính (ví dụ bindsym "
+                     : QStringLiteral("Trên Wayland, hãy gán phím tắt của máy tính (ví dụ bindsym "
                                    "của sway) cho các lệnh:\n")) +
                 QStringLiteral("tarnel --open\ntarnel --copy-selection\ntarnel --save"),
             card);

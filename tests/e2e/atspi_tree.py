@@ -4,7 +4,10 @@
 one line per list item ("item: NAME"), per push button ("button: NAME") and per
 one-line text field ("field: TEXT", blanks at both ends trimmed).
     atspi_tree.py PID
-Exits 1 when the process is not on the accessibility bus."""
+    atspi_tree.py PID press NAME    presses the first push button whose name starts with NAME
+    atspi_tree.py PID active        succeeds when one of its windows is the active one
+Exits 1 when the process is not on the accessibility bus, has no such button or no active
+window."""
 import os
 import sys
 
@@ -55,11 +58,31 @@ def main():
             continue
         # Nothing is kept between runs: the caller polls until the tree is complete.
         app.clear_cache()
+        if len(sys.argv) > 2 and sys.argv[2] == "active":
+            windows = [app.get_child_at_index(w) for w in range(app.get_child_count())]
+            return 0 if any(w is not None and
+                            w.get_state_set().contains(Atspi.StateType.ACTIVE)
+                            for w in windows) else 1
+        if len(sys.argv) > 3 and sys.argv[2] == "press":
+            button = find_button(app, sys.argv[3], 0)
+            return 0 if button is not None and Atspi.Action.do_action(button, 0) else 1
         out = []
         walk(app, 0, out)
         print("\n".join(out))
         return 0
     return 1
+
+
+def find_button(node, name, depth):
+    if node is None or depth > 40:
+        return None
+    if node.get_role() == Atspi.Role.PUSH_BUTTON and node.get_name().startswith(name):
+        return node
+    for i in range(node.get_child_count()):
+        found = find_button(node.get_child_at_index(i), name, depth + 1)
+        if found is not None:
+            return found
+    return None
 
 
 if __name__ == "__main__":

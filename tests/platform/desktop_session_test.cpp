@@ -105,3 +105,25 @@ TEST(DesktopSession, KWinRunsItsOwnServices) {
     EXPECT_FALSE(old.kwin);
     EXPECT_TRUE(old.forceX11);
 }
+
+// GNOME's mutter offers no data control: the Wayland services run in their reduced mode, with
+// or without Xwayland, and the first start says what that leaves out and what to bind.
+TEST(DesktopSession, MutterRunsTheReducedGnomeServices) {
+    const QStringList mutter = {"wl_seat", "wl_data_device_manager", "gtk_shell1",
+                                "zwp_primary_selection_device_manager_v1", "xdg_activation_v1"};
+    for (const bool xwayland : {true, false}) {
+        const DesktopChoice choice = chooseDesktopServices({true, xwayland, true, mutter});
+        EXPECT_TRUE(choice.wayland);
+        EXPECT_TRUE(choice.gnome);
+        EXPECT_FALSE(choice.kwin);
+        EXPECT_FALSE(choice.forceX11);
+        EXPECT_TRUE(choice.failure.isEmpty());
+        EXPECT_TRUE(choice.notice.contains("chỉ đọc được clipboard khi cửa sổ của nó ở phía trước"));
+        for (const char* command : {"tarnel --open", "tarnel --save", "tarnel --copy-selection"})
+            EXPECT_TRUE(choice.notice.contains(QLatin1String(command))) << command;
+    }
+    // A compositor that offers data control beside the GTK shell is read through data control.
+    const DesktopChoice withDataControl = chooseDesktopServices(
+        {true, true, true, {"wl_seat", "gtk_shell1", "zwlr_data_control_manager_v1"}});
+    EXPECT_FALSE(withDataControl.gnome);
+}

@@ -3,8 +3,14 @@
 // title are given, optionally holding a selected text. It prints "ready" once shown, then
 // "text:" and its whole text in base 64 after every change, on standard output.
 //   text_window APP_ID TITLE [SELECTED_TEXT]
+// With TARNEL_COPY_PNG set to a file, the window copies that picture (image/png) the first time
+// it has the keyboard focus, as an application copies, and prints "copied".
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
 #include <QTextEdit>
+#include <QWindow>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -25,6 +31,21 @@ int main(int argc, char** argv) {
         std::printf("text:%s\n", edit.toPlainText().toUtf8().toBase64().constData());
         std::fflush(stdout);
     });
+    const QString picture = qEnvironmentVariable("TARNEL_COPY_PNG");
+    if (!picture.isEmpty()) {
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &edit, [picture](QWindow* w) {
+            static bool copied = false;
+            if (!w || copied) return;
+            QFile file(picture);
+            if (!file.open(QIODevice::ReadOnly)) return;
+            auto* mime = new QMimeData;
+            mime->setData(QStringLiteral("image/png"), file.readAll());
+            QGuiApplication::clipboard()->setMimeData(mime);
+            copied = true;
+            std::printf("copied\n");
+            std::fflush(stdout);
+        });
+    }
     edit.show();
     std::printf("ready\n");
     std::fflush(stdout);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/clipboard_channel.h"
 #include "platform/pasteboard.h"
 #include "platform/wayland/pipe_transfer.h"
 
@@ -40,43 +41,42 @@ struct zwlr_data_control_source_v1;
 // - Reads go through a pipe, bounded by the deadlines and the caller's limit (readPipe).
 // - Our content is served from the event loop without ever blocking (PipeWriters).
 // Main thread only.
-class DataControl {
+class DataControl : public ClipboardChannel {
   public:
-    enum class Which { Clipboard = 0, Primary = 1 };
-    // One offered MIME type and its bytes.
-    using Offers = QList<QPair<QByteArray, QByteArray>>;
     // Names and count of the MIME types an offer may list; beyond them it is not read.
     static constexpr int kMaxMimeTypes = 1024;
     static constexpr int kMaxMimeName = 1024;
 
     // Connects to the display of WAYLAND_DISPLAY. syncMs bounds every wait on the compositor.
     explicit DataControl(TransferDeadlines deadlines, int syncMs = 300);
-    ~DataControl();
+    ~DataControl() override;
     DataControl(const DataControl&) = delete;
     DataControl& operator=(const DataControl&) = delete;
 
     // False without a Wayland display, without data control, or once the connection broke;
     // the counts then stay where they are and every read and write fails.
-    bool isValid() const { return device_ != nullptr; }
+    bool isValid() const override { return device_ != nullptr; }
     // Whether the compositor offers the primary selection through data control.
-    bool hasPrimary() const;
+    bool hasPrimary() const override;
 
     // Takes in every event the compositor sent before now (waiting syncMs at most).
-    void sync();
+    void sync() override;
 
-    qint64 count(Which which) const { return state(which).count; }
+    qint64 count(Which which) const override { return state(which).count; }
     // The MIME types of the current content, in the owner's order; std::nullopt when there is
     // no content, or the owner listed more types than kMaxMimeTypes.
-    std::optional<QStringList> mimeTypes(Which which) const { return state(which).mimes; }
+    std::optional<QStringList> mimeTypes(Which which) const override {
+        return state(which).mimes;
+    }
     // One MIME type of the current content. *timedOut tells a deadline passed.
     std::optional<QByteArray> receive(Which which, const QString& mime, qint64 maxBytes,
-                                      PasteboardError* error, bool* timedOut);
+                                      PasteboardError* error, bool* timedOut) override;
 
     // Owns the selection with these offers; counted at once. False when the connection is not
     // valid or the offers are empty.
-    bool own(Which which, const Offers& offers);
+    bool own(Which which, const Offers& offers) override;
     // True while the content of the selection is our latest write.
-    bool owns(Which which) const;
+    bool owns(Which which) const override;
     // Transfers of our content still running.
     int serving() const { return writers_.running(); }
 

@@ -17,8 +17,8 @@ void setError(PasteboardError* error, PasteboardError value) {
 
 }  // namespace
 
-DataControl::Offers offersForMimeData(const QMimeData* mime) {
-    DataControl::Offers out;
+ClipboardChannel::Offers offersForMimeData(const QMimeData* mime) {
+    ClipboardChannel::Offers out;
     if (!mime) return out;
     auto add = [&](const QByteArray& name, const QByteArray& bytes) {
         for (const auto& entry : out) {
@@ -41,7 +41,7 @@ DataControl::Offers offersForMimeData(const QMimeData* mime) {
     return out;
 }
 
-WaylandPasteboard::WaylandPasteboard(DataControl& control, DataControl::Which which)
+WaylandPasteboard::WaylandPasteboard(ClipboardChannel& control, ClipboardChannel::Which which)
     : control_(control), which_(which) {}
 
 qint64 WaylandPasteboard::changeCount() {
@@ -58,7 +58,7 @@ bool WaylandPasteboard::ownsIt() {
     // blocked, event loop until the deadline.
     if (!qGuiApp) return false;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    const bool primary = which_ == DataControl::Which::Primary;
+    const bool primary = which_ == ClipboardChannel::Which::Primary;
     if (primary ? clipboard->ownsSelection() : clipboard->ownsClipboard()) {
         own_ = itemForMimeData(
             clipboard->mimeData(primary ? QClipboard::Selection : QClipboard::Clipboard));

@@ -11,9 +11,10 @@
 
 class QMimeData;
 
-// A pasteboard of a Wayland session through data control: the clipboard (the general
-// pasteboard) or the primary selection, read, counted and written the same way.
-// - The change count is DataControl's: once per selection event, our writes counted once, when
+// A pasteboard of a Wayland session through a clipboard channel (data control, or the toolkit's
+// own clipboard where only a focused client reads it): the clipboard (the general pasteboard)
+// or the primary selection, read, counted and written the same way.
+// - The change count is the channel's: once per selection event, our writes counted once, when
 //   made; changeCount() first takes in what the compositor has sent.
 // - Types come from the MIME types the owner lists, translated as on X11 (mime_mapping.h); no
 //   content is read before a caller asks for it.
@@ -24,7 +25,7 @@ class QMimeData;
 // Main thread only.
 class WaylandPasteboard : public Pasteboard {
   public:
-    WaylandPasteboard(DataControl& control, DataControl::Which which);
+    WaylandPasteboard(ClipboardChannel& control, ClipboardChannel::Which which);
 
     qint64 changeCount() override;
     QStringList types() override;
@@ -49,8 +50,8 @@ class WaylandPasteboard : public Pasteboard {
     std::optional<QByteArray> readForeign(const QString& target, qint64 maxBytes,
                                           PasteboardError* error);
 
-    DataControl& control_;
-    DataControl::Which which_;
+    ClipboardChannel& control_;
+    ClipboardChannel::Which which_;
     std::optional<PasteboardItem> own_;
     qint64 targetsCount_ = -1;
     std::optional<QStringList> targets_;
@@ -82,4 +83,4 @@ class WaylandPasteboards : public Pasteboards {
 // The MIME types and bytes a Wayland source offers for one written item: each format of the
 // item's MIME data, text also under the names X11 programs ask for through Xwayland
 // (UTF8_STRING, TEXT). Empty when mime is null.
-DataControl::Offers offersForMimeData(const QMimeData* mime);
+ClipboardChannel::Offers offersForMimeData(const QMimeData* mime);

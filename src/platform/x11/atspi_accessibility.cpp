@@ -6,6 +6,8 @@
 
 #include "platform/x11/atspi_accessibility.h"
 
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QStringList>
 #include <cstring>
@@ -292,6 +294,42 @@ AXElement AtspiAccessibility::findApplication(qint64 pid) {
         if (qint64(id) == pid) return std::make_shared<AtspiElement>(app.get());
     }
     return nullptr;
+}
+
+std::optional<AtspiAccessibility::ActiveApplication> AtspiAccessibility::activeApplication() {
+    if (!isProcessTrusted()) return std::nullopt;
+    AccessibilityAction action(*this);
+    const AtspiSend send{*this};
+    Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) return std::nullopt;
+    const int count = std::min(childCount(send, desktop.get()), kChildLimit);
+    for (int i = 0; i < count && !actionSpent(); ++i) {
+        Ref<AtspiAccessible> app = childAt(send, desktop.get(), i);
+        if (!app || !send()) continue;
+        // The bus tells the process; our own is never asked, since its answers would wait on
+        // this very thread.
+        GError* error = nullptr;
+        const guint pid = atspi_accessible_get_process_id(app.get(), &error);
+        if (error) {
+            g_error_free(error);
+            continue;
+        }
+        if (qint64(pid) == qint64(::getpid())) continue;
+        const int windows = std::min(childCount(send, app.get()), kChildLimit);
+        for (int w = 0; w < windows && !actionSpent(); ++w) {
+            Ref<AtspiAccessible> window = childAt(send, app.get(), w);
+            if (!window || !hasState(send, window.get(), ATSPI_STATE_ACTIVE)) continue;
+            ActiveApplication out;
+            out.processIdentifier = qint64(pid);
+            if (send()) {
+                gchar* name = atspi_accessible_get_name(app.get(), nullptr);
+                out.name = QString::fromUtf8(name);
+                g_free(name);
+            }
+            return out;
+        }
+    }
+    return std::nullopt;
 }
 
 AXElement AtspiAccessibility::focusedOf(AtspiAccessible* app) {

@@ -47,6 +47,16 @@ class AtspiAccessibility : public Accessibility {
     bool isProcessTrusted() override;
     bool requestTrust() override;
 
+    // The application of another process that has the active window (a top-level window with
+    // the ACTIVE state), where the desktop tells it no other way (GNOME on Wayland): its process
+    // and the name its toolkit gives it. std::nullopt when none is active, accessibility is off,
+    // or the allowance of the action it joins (its own, otherwise) is spent.
+    struct ActiveApplication {
+        qint64 processIdentifier = -1;
+        QString name;
+    };
+    std::optional<ActiveApplication> activeApplication();
+
   protected:
     AXElement findApplication(qint64 pid) override;
     std::optional<AXValue> readAttribute(const AXElement& element,
