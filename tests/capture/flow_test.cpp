@@ -168,7 +168,8 @@ TEST_F(FlowTest, NothingHappensWhileTheGalleryIsOpen) {
     EXPECT_EQ(tray().toolTip_, "Tarnel");
     EXPECT_EQ(fake.secureInput.probes(), 0);
     EXPECT_EQ(fake.timers.activeCount(), 0);
-    EXPECT_EQ(fake.pasteboards.fakeGeneral().calls(), QStringList{QStringLiteral("changeCount")});
+    // The clipboard is not even looked at.
+    EXPECT_EQ(fake.pasteboards.fakeGeneral().calls(), QStringList{});
 }
 
 // Secure keyboard input, a password manager, an application the user excluded, an

@@ -8,7 +8,8 @@
 # - `tarnel --save` saves what the window in front copied, by taking the focus for the moment of
 #   the read, with that window (found through accessibility) as source, and gives the focus
 #   back; twice in a row with different content;
-# - an item chosen in the panel is what the window in front pastes.
+# - an item chosen in the panel is what the window in front pastes;
+# - the shortcuts dialog, applied, asks, then writes its keys as GNOME custom shortcuts.
 #   gnome_e2e.sh ATSPI_TREE MUTTER_KEYBOARD NOTIFICATION_DAEMON TEXT_WINDOW
 # Runs on the test's own session bus (session-bus.sh), with private HOME and XDG folders.
 set -u
@@ -127,6 +128,25 @@ wait_for 10 in_front || fail "the focus did not come back to the window after th
 pasted() { [ "$(text_of_window)" = "Chép từ GNOME" ]; }
 wait_for 10 pasted && pass "the item chosen in the panel is what the window pastes" ||
   fail "the window holds '$(text_of_window)'"
+
+# ---------------------------------------------------------------------------------------
+# The shortcuts dialog, applied, asks before it writes the keys into GNOME's settings.
+keys_path=/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/tarnel-open/
+setting() {
+  gsettings get "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:$keys_path" "$1"
+}
+press() { "$atspi_tree" "$tarnel_pid" press "$1"; }
+action --open && wait_for 10 panel_active && wait_for 10 press "Phím tắt" &&
+  wait_for 10 press "Áp dụng" || fail "the shortcuts dialog did not apply"
+wait_for 10 press "Thêm" || fail "no question before writing into GNOME's settings"
+written() {
+  [ "$(setting binding)" = "'<Super><Shift>v'" ] &&
+    gsettings get org.gnome.settings-daemon.plugins.media-keys custom-keybindings |
+    grep -qF "$keys_path"
+}
+wait_for 10 written && setting command | grep -qF "tarnel' --open" &&
+  pass "applied and agreed, the shortcuts are GNOME custom shortcuts running tarnel --open" ||
+  fail "GNOME's settings hold: $(setting binding) $(setting command)"
 
 stop_tarnel
 [ "$failures" -eq 0 ]
