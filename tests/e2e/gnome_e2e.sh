@@ -103,6 +103,13 @@ picture_saved() { [ "$(pictures)" = 1 ]; }
   fail "no picture saved: $(sql 'SELECT name, k, source FROM clip')"
 "$keyboard" Escape
 wait_for 10 in_front || fail "the focus did not come back to the window after the panel"
+# Opened again, the panel is handed the same picture, which is saved now: no live row.
+panel_active() { "$atspi_tree" "$tarnel_pid" active; }
+saved_row() { tree | grep -q '^item: .*Ảnh PNG'; }
+action --open && wait_for 10 panel_active && wait_for 10 saved_row && ! live_row &&
+  pass "opened again, the saved picture is not shown as unsaved" || fail "the panel lists: $(tree | tr "\n" "|")"
+"$keyboard" Escape
+wait_for 10 in_front || fail "the focus did not come back to the window after the panel"
 
 "$keyboard" ctrl+c
 action --save && wait_for 10 saved "Chép từ GNOME" &&
@@ -120,7 +127,6 @@ wait_for 10 in_front || fail "the focus did not come back to the window"
 
 # The newest item is the last text; the next one is the first. Chosen, it is on the clipboard:
 # the window pastes it in place of its selected text.
-panel_active() { "$atspi_tree" "$tarnel_pid" active; }
 action --open && wait_for 10 panel_active || fail "--open: the panel has no focus"
 "$keyboard" Down Return
 wait_for 10 in_front || fail "the focus did not come back to the window after the panel"

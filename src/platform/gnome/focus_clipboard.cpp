@@ -2,6 +2,7 @@
 #include "platform/gnome/focus_clipboard.h"
 
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -49,8 +50,32 @@ void FocusClipboard::changed(Which which) {
     if (which == Which::Clipboard) ++handOvers_;
     // The toolkit tells our own write twice: when it is made (counted by own()) and when the
     // desktop echoes it back.
-    if (!writing_ && !owns(which)) ++counts_[size_t(which)];
+    if (!writing_ && !owns(which)) {
+        QByteArray print = fingerprint(which);
+        // The toolkit forgets the content as one of our windows loses the focus (it is still
+        // the focus window then): that tells nothing of the clipboard. The desktop hands the
+        // content over before a window of ours takes the focus.
+        const bool forgotten = print.isEmpty() && QGuiApplication::focusWindow();
+        QByteArray& last = handedOver_[size_t(which)];
+        if (!forgotten) {
+            if (print.isEmpty() || print != last) ++counts_[size_t(which)];
+            last = std::move(print);
+        }
+    }
     if (which == Which::Clipboard) emit handedOver();
+}
+
+QByteArray FocusClipboard::fingerprint(Which which) const {
+    const std::optional<QStringList> types = mimeTypes(which);
+    if (!types) return {};
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(modeOf(which));
+    const QByteArray first = mime ? mime->data(types->first()) : QByteArray();
+    if (first.isEmpty()) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(types->join(QLatin1Char('\n')).toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(first);
+    return hash.result();
 }
 
 std::optional<QStringList> FocusClipboard::mimeTypes(Which which) const {
@@ -96,6 +121,8 @@ bool FocusClipboard::own(Which which, const Offers& offers) {
         QGuiApplication::clipboard()->setMimeData(mime, modeOf(which));
     }
     ours_[size_t(which)] = mime;
+    // Foreign content handed over after this write is new, even when it was there before.
+    handedOver_[size_t(which)].clear();
     ++counts_[size_t(which)];
     return true;
 }

@@ -15,9 +15,10 @@ class QWidget;
 
 // The clipboard and primary selection of a desktop that hands them only to the client whose
 // window has the keyboard focus (GNOME on Wayland), read through the toolkit's own clipboard.
-// - A selection counts as changed when the desktop hands over new content (which it does each
-//   time one of our windows takes the focus from another client) and when we write; the echo
-//   of our own write is not counted again.
+// - A selection counts as changed when the desktop hands over new content and when we write;
+//   the echo of our own write is not counted again. The desktop hands the content over again
+//   each time one of our windows takes the focus from another client: content with the same
+//   types and the same bytes in its first type is the same, and not counted.
 // - The content is what the desktop last handed over: current while one of our windows has the
 //   focus, old otherwise (FocusPasteboards::takeCurrentContent makes it current).
 // - The toolkit reads the whole content before its size is known: a limit on bytes applies to
@@ -47,9 +48,13 @@ class FocusClipboard : public QObject, public ClipboardChannel {
 
   private:
     void changed(Which which);
+    // The types of the foreign content and a digest of its first type's bytes; empty when there
+    // is none or it cannot be read.
+    QByteArray fingerprint(Which which) const;
 
     std::array<qint64, 2> counts_{1, 1};
     std::array<QPointer<QMimeData>, 2> ours_;
+    std::array<QByteArray, 2> handedOver_;  // the fingerprint of the last foreign content
     qint64 handOvers_ = 0;
     bool writing_ = false;
 };
