@@ -119,20 +119,6 @@ class InertHotKeys : public HotKeys {
     void setHandler(Handler) override {}
 };
 
-class InertKeyObserver : public KeyObserver {
-  public:
-    bool permitted() override { return false; }
-    void setHandler(Handler) override {}
-    bool enable() override { return false; }
-    void disable() override {}
-    bool isRunning() override { return false; }
-};
-
-class InertSyntheticKeys : public SyntheticKeys {
-  public:
-    bool post(Keystroke, qint64) override { return false; }
-};
-
 class InertMessagePorts : public MessagePorts {
   public:
     std::unique_ptr<MessagePort> listen(const QString&, MessageHandler) override { return nullptr; }
@@ -173,9 +159,9 @@ int runBenchmark(double launchUptime) {
     InertInstance instance;
     InertStatusItem statusItem;
     InertHotKeys hotKeys;
-    InertKeyObserver keyObserver;
+    NoKeyObserver keyObserver;
     NoMouseObserver mouseObserver;
-    InertSyntheticKeys syntheticKeys;
+    NoSyntheticKeys syntheticKeys;
     NoKeyboardGrab secureInput;
     NoAccessibility accessibility(clock);
     InertMessagePorts messagePorts;
