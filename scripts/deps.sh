@@ -9,6 +9,8 @@ TARNEL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6svg6
   libsqlite3-dev libvips-dev libplist-dev libglib2.0-dev libfreetype-dev
+  # the history's digests (SHA-256 of libcrypto)
+  libssl-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-vie tesseract-ocr-eng
   # the `tesseract` command, the baseline of the text-recognition benchmark
   tesseract-ocr

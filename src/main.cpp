@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tarnel's entry point: picks the process mode, wires the desktop's services into the
 // controller and runs the main loop. Everything else lives in tarnel_core.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,12 @@ int main(int argc, char** argv) {
     }
 
     skipUnusedImageModules();
+    // Blocks of a quarter megabyte and more (a copied picture, a decoder's buffers) are mapped
+    // on their own and go back to the system when freed, in every thread. Left to itself, the
+    // allocator raises this threshold to the size of the largest block freed so far; later
+    // pictures then come from the heaps of the threads that made their icons, whose free tops
+    // stay resident after the work is over.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     if (line.mode == CommandLine::Mode::Worker || line.mode == CommandLine::Mode::FastWorker) {
         const bool fast = line.mode == CommandLine::Mode::FastWorker;
         // The default action of the alarm ends a worker that takes too long.

@@ -105,6 +105,7 @@ bool Tarnel::applicationDidFinishLaunching() {
 
     if (store) store->releaseCache();
     scheduleRehearsal();
+    scheduleWarmup();
 
     // A shortcut that could not be registered: the panel explains which one.
     if (!registered.hotShow || !registered.hotSave || !registered.hotSelection)

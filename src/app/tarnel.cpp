@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include "app/reopen_port.h"
 
 Tarnel::Tarnel(PlatformServices platform) : sys(platform) {}
 
 Tarnel::~Tarnel() {
+    // Icons being made hand their result to this controller: they end first.
+    QThreadPool::globalInstance()->waitForDone();
     releaseViews();
 }

@@ -25,6 +25,7 @@
 
 #include "app/lifetime.h"
 #include "app/tray_status.h"
+#include "capture/saving.h"
 #include "ocr/indexing.h"
 #include "panel/live_item.h"
 #include "panel/views.h"
@@ -53,6 +54,8 @@ class AccessibleElement;
 class Accessibility;
 class Notifications;
 struct MouseEvent;
+
+struct CaptureResult;
 
 class QMenu;
 class QWidget;
@@ -122,6 +125,24 @@ class Tarnel {
     // note on something that did work (a copy whose paste is left to the user).
     void feedback(const std::optional<QString>& message, bool manual, bool warning = true);
     void notify(const QString& message);
+    // What a capture leaves to finish (src/capture/icons.cpp). A stored picture gets its icon
+    // (makeIcon); an item the history was too busy for is held and tried again off the main
+    // thread until it lands or its content leaves the clipboard (`current` turns false), and
+    // its outcome is told once then, `landed` running with the row's id as the caller's own
+    // success would. True when the save was held.
+    bool continueSave(const CaptureResult& result, std::function<bool()> current, bool manual,
+                      std::function<void(qint64)> landed);
+    // Makes picture `item`'s icon from its bytes off the main thread, then writes it to the row
+    // and redraws the row (iconMade); a picture that does not decode leaves the history, and
+    // the user is told.
+    void makeIcon(qint64 item, const QByteArray& picture);
+    void iconMade(qint64 item, const QByteArray& png, int tries);
+    // A held save ended (on the main thread): told once, and finished as the capture would have.
+    void heldSaveEnded(quint64 ticket, Commit outcome, qint64 item);
+    // Abandons held saves whose content left their clipboard.
+    void watchHeld();
+    // Loads the picture decoder on a background thread a while after launch.
+    void scheduleWarmup();
 
     // --- Shortcuts (src/shortcuts) ---
     void configure();
@@ -364,6 +385,8 @@ class Tarnel {
     ShotLink shots;
     OcrIndexing indexing;
     Lifetime life;
+    // Pictures' icons being made, saves held back by a busy history.
+    SavesInFlight saving;
 
   private:
     PlatformServices sys;

@@ -23,13 +23,7 @@ constexpr qint64 kMaxStringBytes = 3 * kMaxTextUnits;
 // A list of file URLs larger than this cannot name 50 real paths.
 constexpr qint64 kMaxFileListBytes = 8388608;
 
-// What a capture saves.
-struct Capture {
-    QByteArray data;
-    int kind = 0;
-    QString title;
-    QString format;
-};
+using Capture = CapturedItem;
 
 template <size_t N>
 std::optional<QString> firstOffered(const QStringList& offered,
@@ -162,8 +156,13 @@ std::optional<QString> availableTextType(Pasteboard& pasteboard) {
     return firstOffered(pasteboard.types(), textTypes());
 }
 
+QString busyHistoryMessage() {
+    return QStringLiteral("Bộ nhớ đang bận · sẽ lưu ngay khi được");
+}
+
 std::optional<QString> capturePasteboard(Memory& store, Pasteboard& pasteboard,
-                                         const QString& source, qint64 expected, bool imagesOnly) {
+                                         const QString& source, qint64 expected, bool imagesOnly,
+                                         CaptureResult* result) {
     const QString changed = QStringLiteral("Clipboard đã thay đổi");
     if (pasteboard.changeCount() != expected) return changed;
     // Reading the clipboard is never blocked by the system on X11, so there is
@@ -196,10 +195,22 @@ std::optional<QString> capturePasteboard(Memory& store, Pasteboard& pasteboard,
     if (refusal) return refusal;
 
     if (pasteboard.changeCount() != expected) return changed;
-    const QString from = source.isEmpty() ? kPlatformSource : source;
-    if (!store.save(item.data, item.kind, item.title, item.format, from))
-        return QStringLiteral("Không lưu được · kiểm tra dung lượng và mục ghim");
-    return std::nullopt;
+    item.source = source.isEmpty() ? kPlatformSource : source;
+    switch (store.commit(item.data, item.kind, item.title, item.format, item.source,
+                         kQuickWaitMs)) {
+        case Commit::Stored:
+            if (result) {
+                result->item = store.lastSaved();
+                if (item.kind == kImageItem) result->picture = item.data;
+            }
+            return std::nullopt;
+        case Commit::Busy:
+            if (result) result->held = std::move(item);
+            return busyHistoryMessage();
+        case Commit::Refused:
+            break;
+    }
+    return QStringLiteral("Không lưu được · kiểm tra dung lượng và mục ghim");
 }
 
 bool offersFileList(Pasteboard& pasteboard) {

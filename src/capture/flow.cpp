@@ -63,8 +63,25 @@ void Tarnel::collect(bool manual) {
     } else {
         // The count read first is the one the capture checks and the one recorded: content
         // that arrived during the keyboard probe or the store's opening is not saved under it.
+        CaptureResult result;
         message = capturePasteboard(*store, board, source ? applicationName(*source) : QString(),
-                                    change, false);
+                                    change, false, &result);
+        // A save that lands later leaves a newer clipboard's state as it is.
+        const auto saved = [this, change](qint64) {
+            live.lastChange = std::max(live.lastChange, change);
+            if (!live.liveImage || live.liveImage->change.value_or(0) <= change) {
+                live.liveImage.reset();
+                live.liveThumb = QImage();
+            }
+            showSaved();
+        };
+        // A busy history: the save goes on off the main thread, and is told when it ends.
+        if (continueSave(
+                result, [this, change] { return sys.pasteboards.general().changeCount() == change; },
+                manual, saved)) {
+            store->releaseCache();
+            return;
+        }
         if (!message) {
             live.lastChange = change;
             live.liveImage.reset();

@@ -64,14 +64,7 @@ void Tarnel::receiveShot(const QUuid& uuid, qint64 change) {
     if (sys.secureInput.probeKeyboardGrab()) return;
 
     std::optional<QString> message;
-    if (!ready()) {
-        message = QStringLiteral("Không mở được bộ nhớ");
-    } else {
-        // The link takes pictures only, whatever else the hand-over holds.
-        message = capturePasteboard(*store, *board, QLatin1String(kShotSource),
-                                    board->changeCount(), true);
-    }
-    if (!message) {
+    const auto saved = [this, capture, change](qint64) {
         shots.savedShots.append(capture);
         if (shots.savedShots.size() > kRememberedShots) shots.savedShots.removeFirst();
         // A hand-over that arrives after a newer clipboard change was handled leaves that
@@ -83,7 +76,25 @@ void Tarnel::receiveShot(const QUuid& uuid, qint64 change) {
             live.liveThumb = QImage();
         }
         showArrival(true);
+    };
+    if (!ready()) {
+        message = QStringLiteral("Không mở được bộ nhớ");
+    } else {
+        // The link takes pictures only, whatever else the hand-over holds.
+        CaptureResult result;
+        message = capturePasteboard(*store, *board, QLatin1String(kShotSource),
+                                    board->changeCount(), true, &result);
+        // A busy history: the hand-over is saved off the main thread while it is still there.
+        std::shared_ptr<Pasteboard> handOver = std::move(board);
+        if (continueSave(
+                result,
+                [handOver, count = capture.second] { return handOver->changeCount() == count; },
+                false, saved)) {
+            store->releaseCache();
+            return;
+        }
     }
+    if (!message) saved(0);
     feedback(message, false);
     if (store) store->releaseCache();
 }

@@ -101,7 +101,24 @@ void Tarnel::saveCopied(Pasteboard& board, const QString& source, qint64 change,
     if (!ready()) {
         message = QStringLiteral("Không mở được bộ nhớ");
     } else {
-        message = capturePasteboard(*store, board, source, change, imagesOnly);
+        CaptureResult result;
+        message = capturePasteboard(*store, board, source, change, imagesOnly, &result);
+        // A save that lands later leaves a newer clipboard's state as it is.
+        const auto saved = [this, change](qint64) {
+            live.lastChange = std::max(live.lastChange, change);
+            if (!live.liveImage || live.liveImage->change.value_or(0) <= change) {
+                live.liveImage.reset();
+                live.liveThumb = QImage();
+            }
+            showArrival(false);
+        };
+        // Only the general clipboard is saved from here.
+        if (continueSave(
+                result, [this, change] { return sys.pasteboards.general().changeCount() == change; },
+                manual, saved)) {
+            store->releaseCache();
+            return;
+        }
         if (!message) {
             live.lastChange = change;
             live.liveImage.reset();

@@ -23,7 +23,9 @@ const ImageModule* decoder() {
         auto entry = reinterpret_cast<decltype(&tarnelImageModule)>(
             moduleSymbol(kImageModuleFile, "tarnelImageModule"));
         if (entry) module = entry();
-        if (!module || !module->ready || !module->thumbnail || !module->icon) module = nullptr;
+        if (!module || !module->ready || !module->thumbnail || !module->icon ||
+            !module->headerFits)
+            module = nullptr;
     });
     return module;
 }
@@ -40,6 +42,21 @@ void skipUnusedImageModules() {
 bool imageLibraryReady() {
     const ImageModule* module = decoder();
     return module && module->ready();
+}
+
+void warmImageLibrary() {
+    // A 1 × 1 PNG: its header read and its icon made go through what a first picture would.
+    static const QByteArray pixel = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5Er"
+        "kJggg==");
+    if (!imageLibraryReady()) return;
+    imageHeaderFits(pixel);
+    iconPNG(pixel);
+}
+
+bool imageHeaderFits(const QByteArray& bytes) {
+    const ImageModule* module = decoder();
+    return module && module->headerFits(bytes);
 }
 
 QImage makeThumbnail(const QByteArray& bytes, int maxPixelSize, QSize* outSize) {

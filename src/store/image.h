@@ -27,6 +27,16 @@ void skipUnusedImageModules();
 // cannot be done (and then every picture is refused).
 bool imageLibraryReady();
 
+// Loads the decoder ahead of its first picture and runs one tiny picture through it, so that
+// a later picture pays none of the first one's set-up (the module's loading, libvips's start,
+// its loaders' classes). For a background thread some time after launch.
+void warmImageLibrary();
+
+// True when `bytes` are a picture in one of the seven formats whose header declares a size
+// within kMaxImagePixels. Only the header is read: a picture damaged further on passes, and
+// is found out when its icon is made.
+bool imageHeaderFits(const QByteArray& bytes);
+
 // Decodes `bytes` into an RGBA image whose longer side is at most
 // `maxPixelSize` (an image already smaller keeps its size), with its EXIF
 // orientation applied. `outSize`, when given, receives the displayed pixel

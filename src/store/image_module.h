@@ -11,6 +11,7 @@ struct ImageModule {
     bool (*ready)();
     QImage (*thumbnail)(const QByteArray& bytes, int maxPixelSize, QSize* outSize);
     QByteArray (*icon)(const QByteArray& bytes);
+    bool (*headerFits)(const QByteArray& bytes);
 };
 
 extern "C" const ImageModule* tarnelImageModule();

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include <glib.h>
+#include <openssl/evp.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -19,18 +19,6 @@
 #include "store/text.h"
 
 namespace {
-
-// The SHA-256 of `data`, which finds a copy already in the history. GLib's rather than Qt's:
-// Qt 6.4 hashes a byte at a time, 18 ms for a 2 MB picture against GLib's 6.
-QByteArray sha256(const QByteArray& data) {
-    GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-    g_checksum_update(sum, reinterpret_cast<const guchar*>(data.constData()), data.size());
-    QByteArray digest(32, Qt::Uninitialized);
-    gsize length = gsize(digest.size());
-    g_checksum_get_digest(sum, reinterpret_cast<guint8*>(digest.data()), &length);
-    g_checksum_free(sum);
-    return digest;
-}
 
 constexpr const char* kSchemaSql =
     "PRAGMA foreign_keys=ON;PRAGMA secure_delete=ON;PRAGMA temp_store=MEMORY;"
@@ -45,7 +33,8 @@ constexpr const char* kPurgeSql = "DELETE FROM clip WHERE pinned=0 AND created <
 constexpr const char* kInsertSql =
     "INSERT INTO clip(k,name,source,created,digest,search,format,size,icon,data) "
     "VALUES(?,?,?,?,?,?,?,?,?,?) ON CONFLICT(digest) DO UPDATE SET "
-    "created=excluded.created,source=excluded.source,search=excluded.search";
+    "created=excluded.created,source=excluded.source,search=excluded.search,"
+    "icon=coalesce(clip.icon,excluded.icon)";
 constexpr const char* kCountSql = "SELECT count(*) FROM clip";
 constexpr const char* kTotalSql = "SELECT coalesce(sum(size),0) FROM clip";
 constexpr const char* kEvictSql =
@@ -61,6 +50,9 @@ constexpr const char* kFindSql =
     "pinned=1)) AND (?2='' OR has_words(search,?2) OR (?3 AND k=3 AND id IN (SELECT id FROM ocr "
     "WHERE has_words(words,?2)))) AND (pinned=1 OR created>=unixepoch()-86400) ORDER BY pinned "
     "DESC,created DESC,id DESC";
+constexpr const char* kSetIconSql =
+    "UPDATE clip SET icon=?2 WHERE id=?1 AND k=3 AND icon IS NULL";
+constexpr const char* kDropUndecodableSql = "DELETE FROM clip WHERE id=? AND k=3 AND icon IS NULL";
 constexpr const char* kLoadIconSql = "SELECT icon,format FROM clip WHERE id=?";
 constexpr const char* kLoadDataSql = "SELECT data,format FROM clip WHERE id=?";
 
@@ -90,6 +82,16 @@ class Statement {
   private:
     sqlite3_stmt* stmt = nullptr;
 };
+
+// True when the last call on `db` failed on another connection's lock.
+bool metLock(sqlite3* db) {
+    return (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
+}
+
+// Runs one statement without results; its result code.
+int run(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
 
 bool isNewline(QChar c) {
     const char16_t u = c.unicode();
@@ -202,6 +204,39 @@ std::unique_ptr<Memory> Memory::initAt(const QString& path) {
     return memory;
 }
 
+std::unique_ptr<Memory> Memory::another() const {
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file) return nullptr;
+    sqlite3* second = nullptr;
+    if (sqlite3_open_v2(file, &second, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(second);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(second, kBusyTimeoutMs);
+    sqlite3_create_function_v2(second, "has_words", 2,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               hasWords, nullptr, nullptr, nullptr);
+    // The same settings as the first connection; none of them touches the file.
+    run(second,
+        "PRAGMA foreign_keys=ON;PRAGMA secure_delete=ON;PRAGMA temp_store=MEMORY;"
+        "PRAGMA cache_size=-512;");
+    return std::unique_ptr<Memory>(new Memory(second));
+}
+
+QByteArray Memory::digest(const QByteArray& data) {
+    // The system's crypto library, on the processor's SHA instructions where it has them:
+    // about 1 ms for a 2 MB picture, against 8 ms for GLib's and more for Qt 6.4's. The bytes
+    // are SHA-256's whoever computes them, so rows stored before still match.
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (EVP_Digest(data.constData(), size_t(data.size()),
+                   reinterpret_cast<unsigned char*>(digest.data()), &length, EVP_sha256(),
+                   nullptr) != 1 ||
+        length != 32)
+        return {};
+    return digest;
+}
+
 Memory::~Memory() {
     sqlite3_finalize(listing);
     sqlite3_close(db);
@@ -239,52 +274,105 @@ bool Memory::save(const QByteArray& data, int kind, const QString& title, const 
         icon = iconPNG(data);
         if (icon.isEmpty()) return false;
     }
-    const QByteArray digest = sha256(data);
-    if (!exec("BEGIN IMMEDIATE")) return false;
+    return write(data, kind, title, format, source, icon, kBusyTimeoutMs) == Commit::Stored;
+}
 
-    bool stored = false;
-    {
-        Statement insert(db, kInsertSql);
-        if (insert) {
-            sqlite3_stmt* s = insert.get();
-            const double now = clockNow();
-            const QString searched = source + u' ' + clipText(title, kSearchUnits);
-            sqlite3_bind_int(s, 1, kind);
-            bindText(s, 2, listTitle(title));
-            bindText(s, 3, source);
-            sqlite3_bind_double(s, 4, now);
-            bindBlob(s, 5, digest);
-            bindText(s, 6, searchKey(searched));
-            bindText(s, 7, format);
-            sqlite3_bind_int64(s, 8, data.size());
-            if (kind == kImageItem) bindBlob(s, 9, icon);
-            bindBlob(s, 10, data);
-            stored = insert.step() == SQLITE_DONE;
-        }
-    }
-    bool fits = stored && purge();
-    while (fits) {
-        const qint64 count = number(kCountSql);
-        const qint64 total = number(kTotalSql);
-        if (count < 0 || total < 0) {
-            fits = false;
-        } else if (count <= kMaxItems && total <= kMaxTotalBytes) {
-            break;
-        } else {
-            // Nothing deleted means only pinned items are left: it cannot fit.
-            fits = exec(kEvictSql) && sqlite3_changes(db) > 0;
-        }
-    }
-    if (fits) {
-        Statement survived(db, kSurvivedSql);
-        fits = survived && bindBlob(survived.get(), 1, digest) == SQLITE_OK &&
-               survived.step() == SQLITE_ROW;
-        if (fits) savedItem = sqlite3_column_int64(survived.get(), 0);
-    }
-    if (fits && exec("COMMIT")) return true;
+Commit Memory::commit(const QByteArray& data, int kind, const QString& title,
+                      const QString& format, const QString& source, int waitMs) {
+    const qint64 limit = kind == kImageItem ? kMaxImageBytes : kMaxOtherBytes;
+    if (data.isEmpty() || data.size() > limit || title.isEmpty()) return Commit::Refused;
+    if (kind == kImageItem && !imageHeaderFits(data)) return Commit::Refused;
+    return write(data, kind, title, format, source, QByteArray(), waitMs);
+}
+
+Commit Memory::write(const QByteArray& data, int kind, const QString& title,
+                     const QString& format, const QString& source, const QByteArray& icon,
+                     int waitMs) {
     savedItem = 0;
-    exec("ROLLBACK");
-    return false;
+    const QByteArray hash = digest(data);
+    if (hash.isEmpty()) return Commit::Refused;
+    sqlite3_busy_timeout(db, waitMs);
+    bool busy = false;
+    bool fits = false;
+    if (run(db, "BEGIN IMMEDIATE") != SQLITE_OK) {
+        busy = metLock(db);
+    } else {
+        bool stored = false;
+        {
+            Statement insert(db, kInsertSql);
+            if (insert) {
+                sqlite3_stmt* s = insert.get();
+                const double now = clockNow();
+                const QString searched = source + u' ' + clipText(title, kSearchUnits);
+                sqlite3_bind_int(s, 1, kind);
+                bindText(s, 2, listTitle(title));
+                bindText(s, 3, source);
+                sqlite3_bind_double(s, 4, now);
+                bindBlob(s, 5, hash);
+                bindText(s, 6, searchKey(searched));
+                bindText(s, 7, format);
+                sqlite3_bind_int64(s, 8, data.size());
+                if (!icon.isEmpty()) bindBlob(s, 9, icon);
+                bindBlob(s, 10, data);
+                stored = insert.step() == SQLITE_DONE;
+                // A large item can spill the page cache, which needs the file to itself.
+                busy = !stored && metLock(db);
+            }
+        }
+        fits = stored && purge();
+        while (fits) {
+            const qint64 count = number(kCountSql);
+            const qint64 total = number(kTotalSql);
+            if (count < 0 || total < 0) {
+                fits = false;
+            } else if (count <= kMaxItems && total <= kMaxTotalBytes) {
+                break;
+            } else {
+                // Nothing deleted means only pinned items are left: it cannot fit.
+                fits = exec(kEvictSql) && sqlite3_changes(db) > 0;
+            }
+        }
+        qint64 item = 0;
+        if (fits) {
+            Statement survived(db, kSurvivedSql);
+            fits = survived && bindBlob(survived.get(), 1, hash) == SQLITE_OK &&
+                   survived.step() == SQLITE_ROW;
+            if (fits) item = sqlite3_column_int64(survived.get(), 0);
+        }
+        if (fits) {
+            // The commit waits for readers of the file to finish: it can meet a lock too.
+            fits = run(db, "COMMIT") == SQLITE_OK;
+            if (fits) savedItem = item;
+        }
+        if (!fits) {
+            busy = busy || metLock(db);
+            run(db, "ROLLBACK");
+        }
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (fits) return Commit::Stored;
+    return busy ? Commit::Busy : Commit::Refused;
+}
+
+bool Memory::setIcon(qint64 item, const QByteArray& png) {
+    Statement stmt(db, kSetIconSql);
+    if (!stmt || png.isEmpty()) return false;
+    sqlite3_bind_int64(stmt.get(), 1, item);
+    bindBlob(stmt.get(), 2, png);
+    sqlite3_busy_timeout(db, kQuickWaitMs);
+    const bool written = stmt.step() == SQLITE_DONE;
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return written;
+}
+
+bool Memory::dropUndecodable(qint64 item) {
+    Statement stmt(db, kDropUndecodableSql);
+    if (!stmt) return false;
+    sqlite3_bind_int64(stmt.get(), 1, item);
+    sqlite3_busy_timeout(db, kQuickWaitMs);
+    const bool deleted = stmt.step() == SQLITE_DONE && sqlite3_changes(db) > 0;
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return deleted;
 }
 
 qint64 Memory::nextImage() {

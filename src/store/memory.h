@@ -9,10 +9,10 @@
 // (SHA-256 digest). A save is one transaction: it evicts the oldest unpinned
 // items to make room and leaves the database unchanged when it fails.
 //
-// Not thread-safe: one instance, used from the main thread only. Failures are
-// values (false, -1, nullopt, an empty list); nothing is thrown or logged. A
-// statement that meets another connection's lock waits up to half a second
-// for it before failing.
+// Not thread-safe: one instance per thread (another() opens a second connection to the same
+// file for a thread of its own). Failures are values (false, -1, nullopt, an empty list);
+// nothing is thrown or logged. A statement that meets another connection's lock waits up to
+// half a second for it before failing; commit() and the icon's writes wait as long as told.
 #pragma once
 
 #include <memory>
@@ -44,6 +44,14 @@ inline constexpr const char* kDeleteItemSql = "DELETE FROM clip WHERE id=?";
 inline constexpr const char* kClearHistorySql = "DELETE FROM clip WHERE pinned=0";
 inline constexpr const char* kForgetWordsSql = "DELETE FROM ocr";
 
+// How long the main thread waits for another connection's lock before it hands a save over
+// (commit()) or leaves an icon for later (setIcon()).
+inline constexpr int kQuickWaitMs = 50;
+
+// How a commit went: stored (or renewed), refused (a rule or an error; nothing written), or
+// not tried to its end because another connection held the history (nothing written).
+enum class Commit { Stored, Refused, Busy };
+
 // One listed item. The store fills every field but `change`, and never uses
 // id 0. The panel's row for the clipboard's unsaved picture has id 0, no size
 // (left 0) and `change` set to the clipboard's change count; `change` being
@@ -67,6 +75,10 @@ class Memory {
     // nullptr when the file cannot be opened for writing or is not a sound
     // database; such a file is left as it was.
     static std::unique_ptr<Memory> initAt(const QString& path);
+    // Another connection to the same history file, for a thread of its own: no schema script
+    // and no purge (this one ran them). nullptr for an in-memory history or when the file
+    // cannot be opened.
+    std::unique_ptr<Memory> another() const;
     ~Memory();
     Memory(const Memory&) = delete;
     Memory& operator=(const Memory&) = delete;
@@ -89,6 +101,21 @@ class Memory {
     // renews its time, source and search text. True when committed.
     bool save(const QByteArray& data, int kind, const QString& title, const QString& format,
               const QString& source);
+    // Stores an item as save() does, except that a picture is only checked by its header (a
+    // format the decoder reads, a size within its pixel limit) and is stored without its
+    // icon, which setIcon() writes once made. Waits at most `waitMs` for another connection's
+    // lock, and is Busy then.
+    Commit commit(const QByteArray& data, int kind, const QString& title, const QString& format,
+                  const QString& source, int waitMs);
+    // Writes the icon of picture `item` when it has none yet, waiting kQuickWaitMs at most for
+    // a lock. True when written, and when there is nothing to write (the item is gone or has
+    // its icon); false when the history could not be written now.
+    bool setIcon(qint64 item, const QByteArray& png);
+    // Deletes picture `item` when it still has no icon: its bytes turned out not to decode.
+    // True when a row was deleted.
+    bool dropUndecodable(qint64 item);
+    // The digest an item's bytes are stored under: their SHA-256.
+    static QByteArray digest(const QByteArray& data);
     // The id of the item the last successful save stored or renewed; 0 after a failed one.
     qint64 lastSaved() const { return savedItem; }
     // Id of the newest image without recognised text yet, or -1.
@@ -111,6 +138,10 @@ class Memory {
 
   private:
     explicit Memory(sqlite3* db) : db(db) {}
+    // The one transaction of save() and commit(); `icon` is empty for a picture whose icon
+    // comes later.
+    Commit write(const QByteArray& data, int kind, const QString& title, const QString& format,
+                 const QString& source, const QByteArray& icon, int waitMs);
     sqlite3* db;
     sqlite3_stmt* listing = nullptr;  // the list query of find, prepared once
     qint64 savedItem = 0;             // lastSaved()

@@ -115,18 +115,14 @@ bool decodeShrunk(const void* buffer, size_t length, int maxPixelSize, Ref& thum
                                               maxPixelSize, "size", VIPS_SIZE_DOWN, nullptr) == 0;
 }
 
-// The shrunk, oriented image as 8-bit sRGB (1 to 4 bands), still lazy.
-bool prepare(const QByteArray& bytes, int maxPixelSize, Ref& thumb, QSize* outSize) {
-    if (outSize) *outSize = QSize(0, 0);
-    if (bytes.isEmpty() || maxPixelSize <= 0 || !libraryReady()) return false;
+// The header of `bytes`: a picture in one of the allowed formats whose declared size is within
+// kMaxImagePixels; its EXIF orientation into `orientation`. No pixel is decoded.
+bool readHeader(const QByteArray& bytes, QSize* size, int* orientation) {
+    if (bytes.isEmpty() || !libraryReady()) return false;
     loadHeifModuleFor(bytes);
-    const void* buffer = bytes.constData();
-    const size_t length = static_cast<size_t>(bytes.size());
-
-    // Header only: the loaders read the size without decoding pixels.
     Ref header;
-    header.image =
-        vips_image_new_from_buffer(buffer, length, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    header.image = vips_image_new_from_buffer(bytes.constData(), size_t(bytes.size()), "",
+                                              "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
     if (!header.image) {
         vips_error_clear();
         return false;
@@ -134,12 +130,29 @@ bool prepare(const QByteArray& bytes, int maxPixelSize, Ref& thumb, QSize* outSi
     const qint64 width = vips_image_get_width(header.image);
     const qint64 height = vips_image_get_height(header.image);
     if (width <= 0 || height <= 0 || width * height > kMaxImagePixels) return false;
-    int orientation = 0;
-    if (vips_image_get_typeof(header.image, VIPS_META_ORIENTATION) != 0 &&
-        vips_image_get_int(header.image, VIPS_META_ORIENTATION, &orientation) != 0) {
-        orientation = 0;
+    if (size) *size = QSize(int(width), int(height));
+    if (orientation) {
+        *orientation = 0;
+        if (vips_image_get_typeof(header.image, VIPS_META_ORIENTATION) != 0 &&
+            vips_image_get_int(header.image, VIPS_META_ORIENTATION, orientation) != 0) {
+            *orientation = 0;
+        }
     }
-    header.reset();
+    return true;
+}
+
+// The shrunk, oriented image as 8-bit sRGB (1 to 4 bands), still lazy.
+bool prepare(const QByteArray& bytes, int maxPixelSize, Ref& thumb, QSize* outSize) {
+    if (outSize) *outSize = QSize(0, 0);
+    if (maxPixelSize <= 0) return false;
+    // Header only: the loaders read the size without decoding pixels.
+    QSize declared;
+    int orientation = 0;
+    if (!readHeader(bytes, &declared, &orientation)) return false;
+    const qint64 width = declared.width();
+    const qint64 height = declared.height();
+    const void* buffer = bytes.constData();
+    const size_t length = static_cast<size_t>(bytes.size());
 
     if (!decodeShrunk(buffer, length, maxPixelSize, thumb)) {
         vips_error_clear();
@@ -209,7 +222,13 @@ QByteArray icon(const QByteArray& bytes) {
 
 }  // namespace
 
+// The header alone runs none of libvips's vector code, so it does not wait for a picture being
+// shrunk on another thread.
+bool headerFits(const QByteArray& bytes) {
+    return readHeader(bytes, nullptr, nullptr);
+}
+
 extern "C" const ImageModule* tarnelImageModule() {
-    static const ImageModule functions{libraryReady, thumbnail, icon};
+    static const ImageModule functions{libraryReady, thumbnail, icon, headerFits};
     return &functions;
 }

@@ -124,7 +124,14 @@ QImage Tarnel::tiny(const ItemRow& row) {
     QImage icon;
     if (store) {
         const std::optional<QByteArray> bytes = store->load(row.id, true);
-        if (bytes && !bytes->isEmpty()) icon = storedIcon(*bytes);
+        if (bytes && !bytes->isEmpty()) {
+            icon = storedIcon(*bytes);
+        } else if (bytes && row.kind == kImageItem && !saving.icons.contains(row.id)) {
+            // A picture whose icon was never written (the program quit first, or the history
+            // stayed busy): it is made now, and the row drawn again when it lands.
+            if (const std::optional<QByteArray> data = store->load(row.id, false))
+                makeIcon(row.id, *data);
+        }
     }
     // Kept for the panel's life (a few kilobytes each); a missing icon is kept too.
     viewer.icons.insert(key, icon);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "fake/fake_platform.h"
@@ -105,6 +106,26 @@ TEST_F(LaunchTest, TheFirstOpeningIsRehearsedOffScreenAfterLaunch) {
     // The opening itself builds its panel as ever.
     tarnel.show();
     EXPECT_TRUE(tarnel.panelVisible());
+}
+
+// The picture decoder (its module and libvips) is loaded on a background thread a second
+// after launch, so neither the launch nor the first picture saved pays for it.
+TEST_F(LaunchTest, ThePictureDecoderIsLoadedASecondAfterLaunch) {
+    const auto mapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libvips.so");
+    };
+    const bool before = mapped();  // another test of this program may have loaded it
+    ASSERT_TRUE(tarnel.applicationDidFinishLaunching());
+    fake.timers.advance(999);
+    QThreadPool::globalInstance()->waitForDone();
+    if (!before) {
+        EXPECT_FALSE(mapped()) << "loaded before its time";
+    }
+    fake.timers.advance(1);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(mapped());
+    EXPECT_FALSE(fake.timers.isActive(tarnel.saving.warmup));
 }
 
 // A panel the launch opened itself is left as it is.

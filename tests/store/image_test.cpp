@@ -77,6 +77,40 @@ TEST(MakeThumbnail, AppliesAndReportsExifOrientation) {
     EXPECT_EQ(size, QSize(400, 300));
 }
 
+// What a save checks before it commits a picture: its header, under the decoder's limits.
+// A picture damaged after its header passes, and its icon cannot be made.
+TEST(ImageHeaderFits, ChecksTheHeaderUnderThePixelLimit) {
+    const QByteArray png = encodedImage(400, 300, Encoding::Png, 0, true);
+    const QByteArray jpeg = encodedImage(400, 300, Encoding::Jpeg, 0, true);
+    ASSERT_FALSE(png.isEmpty());
+    ASSERT_FALSE(jpeg.isEmpty());
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool fits;
+        bool icon;
+    };
+    const Case cases[] = {
+        {"a whole PNG", png, true, true},
+        {"a whole JPEG", jpeg, true, true},
+        {"exactly 40,000,000 pixels declared", declaredPng(8000, 5000), true, false},
+        {"one row over 40,000,000 pixels", declaredPng(8000, 5001), false, false},
+        {"a JPEG over the limit", encodedImage(10000, 4001, Encoding::Jpeg), false, false},
+        {"a PNG cut inside its header", png.left(20), false, false},
+        {"a PNG cut after its header", png.left(png.size() / 2), true, false},
+        {"a JPEG cut after its header", jpeg.left(jpeg.size() / 2), true, false},
+        {"text", QByteArray("Chào buổi sáng, đây không phải là ảnh"), false, false},
+        {"an SVG", QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" "
+                              "height=\"9\"/>"),
+         false, false},
+        {"nothing", QByteArray(), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(imageHeaderFits(c.bytes), c.fits) << c.name;
+        EXPECT_EQ(!iconPNG(c.bytes).isEmpty(), c.icon) << c.name;
+    }
+}
+
 TEST(IconPNG, DecodesEveryAllowedFormat) {
     struct Case {
         const char* name;

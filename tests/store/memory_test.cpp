@@ -17,7 +17,13 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "store/image.h"
 #include "vips_fixtures.h"
+
+// GLib's checksum is the one histories were written with; its header names a struct member
+// "signals", which Qt defines as a keyword.
+#undef signals
+#include <glib.h>
 
 // Readable failure messages for text and lists of text.
 void PrintTo(const QString& text, std::ostream* os) {
@@ -154,6 +160,99 @@ TEST_F(MemoryTest, FindsCopiesByTheSha256OfTheirBytes) {
     // The same bytes again are the same item.
     ASSERT_TRUE(memory->save(big, kTextItem, QStringLiteral("big"), kText, QString()));
     EXPECT_EQ(memory->number("SELECT count(*) FROM clip"), 2);
+}
+
+// The digest is computed by the system's crypto library now; rows stored with GLib's SHA-256
+// must keep matching, so both give the same bytes at every block edge, for the standard vector
+// and for a screenshot-sized picture, and a stored row carries them.
+TEST_F(MemoryTest, TheDigestIsGLibsSha256ByteForByte) {
+    const auto glib = [](const QByteArray& data) {
+        GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
+        g_checksum_update(sum, reinterpret_cast<const guchar*>(data.constData()), data.size());
+        QByteArray digest(32, Qt::Uninitialized);
+        gsize length = 32;
+        g_checksum_get_digest(sum, reinterpret_cast<guint8*>(digest.data()), &length);
+        g_checksum_free(sum);
+        return digest;
+    };
+    EXPECT_EQ(Memory::digest("abc").toHex(),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Memory::digest("abc"), glib("abc"));
+    QList<QByteArray> inputs;
+    for (const int length : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 65537}) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i) bytes[i] = char((i * 131 + length) & 0xff);
+        inputs.append(bytes);
+    }
+    const QByteArray png = encodedImage(1920, 1080, Encoding::Png, 0, true);
+    ASSERT_GT(png.size(), 1'000'000);
+    inputs.append(png);
+    for (const QByteArray& bytes : inputs)
+        EXPECT_EQ(Memory::digest(bytes).toHex(), glib(bytes).toHex()) << bytes.size() << " bytes";
+
+    // The row of the picture, saved as a capture saves it, is found under GLib's digest.
+    ASSERT_EQ(memory->commit(png, kImageItem, QStringLiteral("Ảnh PNG"), kPng,
+                             QStringLiteral("GIMP"), kQuickWaitMs),
+              Commit::Stored);
+    const QByteArray sql = "SELECT count(*) FROM clip WHERE digest=X'" + glib(png).toHex() + "'";
+    EXPECT_EQ(memory->number(sql.constData()), 1);
+}
+
+// A capture commits a picture on its header alone; the icon is written later, once, and a
+// picture found undecodable by then is taken out again.
+TEST_F(MemoryTest, APictureIsCommittedWithoutItsIconWhichIsWrittenOnce) {
+    const QByteArray png = encodedImage(300, 200, Encoding::Png, 0, true);
+    ASSERT_EQ(memory->commit(png, kImageItem, QStringLiteral("Ảnh"), kPng, QString(), 50),
+              Commit::Stored);
+    const qint64 id = memory->lastSaved();
+    EXPECT_EQ(memory->load(id, true), QByteArray()) << "no icon yet";
+    EXPECT_FALSE(memory->dropUndecodable(999));
+
+    const QByteArray icon = iconPNG(png);
+    ASSERT_FALSE(icon.isEmpty());
+    EXPECT_TRUE(memory->setIcon(id, icon));
+    EXPECT_EQ(memory->load(id, true), icon);
+    EXPECT_TRUE(memory->setIcon(id, iconPNG(encodedImage(20, 20, Encoding::Png))));
+    EXPECT_EQ(memory->load(id, true), icon) << "the first icon stays";
+    EXPECT_FALSE(memory->dropUndecodable(id)) << "a picture with its icon is sound";
+    // Saved again, the picture keeps its row and its icon.
+    ASSERT_EQ(memory->commit(png, kImageItem, QStringLiteral("Ảnh"), kPng, QString(), 50),
+              Commit::Stored);
+    EXPECT_EQ(memory->lastSaved(), id);
+    EXPECT_EQ(memory->load(id, true), icon);
+
+    const QByteArray damaged = png.left(png.size() / 2);
+    ASSERT_EQ(memory->commit(damaged, kImageItem, QStringLiteral("Ảnh"), kPng, QString(), 50),
+              Commit::Stored);
+    const qint64 broken = memory->lastSaved();
+    EXPECT_TRUE(memory->dropUndecodable(broken));
+    EXPECT_EQ(memory->load(broken, false), std::nullopt);
+    EXPECT_EQ(memory->commit("x", kImageItem, QStringLiteral("Ảnh"), kPng, QString(), 50),
+              Commit::Refused);
+    EXPECT_EQ(memory->number("SELECT count(*) FROM clip"), 1);
+}
+
+// A commit that meets another connection's lock gives up after its own short wait with nothing
+// written; a second connection of the store's own sees the same history.
+TEST_F(MemoryTest, ACommitMeetingALockIsBusyAndWritesNothing) {
+    EXPECT_EQ(Memory::initAt(QStringLiteral(":memory:"))->another(), nullptr);
+    const std::unique_ptr<Memory> second = memory->another();
+    ASSERT_TRUE(second);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &other), SQLITE_OK);
+    for (const char* hold : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        ASSERT_EQ(sqlite3_exec(other, hold, nullptr, nullptr, nullptr), SQLITE_OK) << hold;
+        EXPECT_EQ(memory->commit("held", kTextItem, QStringLiteral("held"), kText, QString(), 20),
+                  Commit::Busy)
+            << hold;
+        EXPECT_EQ(memory->lastSaved(), 0);
+        ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(other);
+    EXPECT_EQ(memory->number("SELECT count(*) FROM clip"), 0);
+    EXPECT_EQ(second->commit("held", kTextItem, QStringLiteral("held"), kText, QString(), 20),
+              Commit::Stored);
+    EXPECT_EQ(memory->number("SELECT count(*) FROM clip WHERE name='held'"), 1);
 }
 
 TEST_F(MemoryTest, AReadOnlyHistoryIsMadeWritableOrNotOpened) {

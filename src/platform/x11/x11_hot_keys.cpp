@@ -111,14 +111,46 @@ void X11HotKeys::ungrab(Entry& entry) {
 }
 
 void X11HotKeys::refreshKeyboard() {
-    for (auto& [ref, entry] : entries_) ungrab(entry);
     if (symbols_) xcb_key_symbols_free(symbols_);
     symbols_ = xcb_key_symbols_alloc(connection_);
+    const X11ModifierMap before = map_;
     map_ = readModifierMap(connection_, symbols_);
+    // The grabs never lapse while the keyboard is read again. The server announces a new
+    // keyboard with the first key of another device (the first synthetic key of a session,
+    // a second keyboard plugged in): that is often the shortcut itself, still being pressed,
+    // and a key pressed between an ungrab and the grab replacing it would go to the window
+    // in front. A shortcut on the same key and modifiers keeps its grabs untouched; one that
+    // moved is grabbed anew first, and only the combinations it no longer uses are released.
     // A key held now keeps our active grab, and the server reports its release to us, under
     // any mapping: it stays held until then.
     // A combination another client took meanwhile stays registered but silent.
-    for (auto& [ref, entry] : entries_) grab(entry);
+    const auto variants = [](uint16_t numLock) {
+        return std::vector<uint16_t>{0, XCB_MOD_MASK_LOCK, numLock,
+                                     uint16_t(numLock | XCB_MOD_MASK_LOCK)};
+    };
+    for (auto& [ref, entry] : entries_) {
+        const Entry old = entry;
+        const std::optional<uint16_t> mask = x11HotKeyMask(entry.modifiers, map_);
+        xcb_keycode_t* codes =
+            symbols_ ? xcb_key_symbols_get_keycode(symbols_, keysymForKeyCode(entry.keyCode))
+                     : nullptr;
+        const xcb_keycode_t keycode = codes ? codes[0] : 0;
+        std::free(codes);
+        if (old.keycode != 0 && mask && *mask == old.mask && keycode == old.keycode &&
+            before.numLock == map_.numLock)
+            continue;
+        grab(entry);
+        if (old.keycode == 0) continue;
+        const std::vector<uint16_t> kept = variants(map_.numLock);
+        for (const uint16_t variant : variants(before.numLock)) {
+            const uint16_t combination = uint16_t(old.mask | variant);
+            bool stillOurs = false;
+            for (const uint16_t now : kept)
+                stillOurs = stillOurs || (entry.keycode == old.keycode &&
+                                          uint16_t(entry.mask | now) == combination);
+            if (!stillOurs) xcb_ungrab_key(connection_, old.keycode, root_, combination);
+        }
+    }
     xcb_flush(connection_);
 }
 
