@@ -56,9 +56,10 @@ TARNEL_PACKAGES=(
   # KDE Plasma on Wayland: KWin (its virtual backend runs the end-to-end session) and the XML of
   # its own protocols (fake input)
   kwin-wayland plasma-wayland-protocols
-  # GNOME on Wayland: its compositor (mutter, headless, runs the end-to-end session) and the
-  # schemas of its settings, where the user's custom shortcuts live
-  mutter gnome-settings-daemon-common
+  # GNOME on Wayland: its compositor (mutter, headless, runs the end-to-end session), the
+  # schemas of its settings, where the user's custom shortcuts live, and the `gsettings` command
+  # the test reads them back with
+  mutter gnome-settings-daemon-common libglib2.0-bin
 )
 
 missing=()
