@@ -9,7 +9,8 @@
 #   the read, with that window (found through accessibility) as source, and gives the focus
 #   back; twice in a row with different content;
 # - an item chosen in the panel is what the window in front pastes;
-# - the shortcuts dialog, applied, asks, then writes its keys as GNOME custom shortcuts.
+# - the shortcuts dialog, applied, asks, then writes its keys as GNOME custom shortcuts;
+# - with "paste" on, Return pastes into mousepad through its accessibility.
 #   gnome_e2e.sh ATSPI_TREE MUTTER_KEYBOARD NOTIFICATION_DAEMON TEXT_WINDOW
 # Runs on the test's own session bus (session-bus.sh), with private HOME and XDG folders.
 set -u
@@ -153,6 +154,27 @@ written() {
 wait_for 10 written && setting command | grep -qF "tarnel' --open" &&
   pass "applied and agreed, the shortcuts are GNOME custom shortcuts running tarnel --open" ||
   fail "GNOME's settings hold: $(setting binding) $(setting command)"
+
+# ---------------------------------------------------------------------------------------
+# With "paste" on, Return pastes the chosen item into mousepad, a GTK editor on GDK's Wayland
+# backend, through its accessibility (no application may send keys on GNOME).
+stop_tarnel
+printf 'paste=true\n' >>"$config"
+start_tarnel
+printf 'Dau: ' >"$work/pad.txt"
+GDK_BACKEND=wayland mousepad "$work/pad.txt" >"$work/mousepad.log" 2>&1 &
+mousepad_pid=$!
+pids+=($mousepad_pid)
+mousepad_in_front() { "$atspi_tree" "$mousepad_pid" active; }
+wait_for 30 mousepad_in_front || { fail "mousepad did not come to the front"; exit 1; }
+"$keyboard" ctrl+End
+# The newest item is the last text saved.
+action --open && wait_for 10 panel_active || fail "no panel over mousepad"
+"$keyboard" Return
+pasted_in_mousepad() { "$keyboard" ctrl+s && grep -q 'Dau: Rồi một dòng khác' "$work/pad.txt"; }
+wait_for 10 mousepad_in_front && wait_for 10 pasted_in_mousepad &&
+  pass "Return pastes the item into mousepad through accessibility" ||
+  fail "mousepad's text after Return: $(cat "$work/pad.txt")"
 
 stop_tarnel
 [ "$failures" -eq 0 ]
