@@ -20,9 +20,11 @@
 
 namespace {
 
-constexpr const char* kSchemaSql =
+// Every connection's settings; none of them touches the file.
+constexpr const char* kConnectionSql =
     "PRAGMA foreign_keys=ON;PRAGMA secure_delete=ON;PRAGMA temp_store=MEMORY;"
-    "PRAGMA cache_size=-512;"
+    "PRAGMA cache_size=-512;";
+constexpr const char* kSchemaSql =
     "CREATE TABLE IF NOT EXISTS clip(id INTEGER PRIMARY KEY AUTOINCREMENT, k INTEGER, "
     "name TEXT, source TEXT, created REAL, pinned INTEGER NOT NULL DEFAULT 0, "
     "digest BLOB UNIQUE, search TEXT, format TEXT, size INTEGER, icon BLOB, data BLOB);"
@@ -93,6 +95,14 @@ int run(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+// Steps a statement waiting kQuickWaitMs at most for another connection's lock; its result code.
+int stepQuickly(sqlite3* db, Statement& stmt) {
+    sqlite3_busy_timeout(db, kQuickWaitMs);
+    const int rc = stmt.step();
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return rc;
+}
+
 bool isNewline(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
@@ -153,6 +163,15 @@ void hasWords(sqlite3_context* context, int, sqlite3_value** values) {
     sqlite3_result_int(context, 1);
 }
 
+// What every connection to the history needs before its first statement: the wait for another
+// connection's lock, and the search's word matcher.
+void prepareConnection(sqlite3* db) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_create_function_v2(db, "has_words", 2,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               hasWords, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 // True when the database is empty or already holds the history table with every column the
@@ -188,14 +207,11 @@ std::unique_ptr<Memory> Memory::initAt(const QString& path) {
         return nullptr;
     }
     if (onDisk) chmod(file.constData(), S_IRUSR | S_IWUSR);  // a file SQLite just made
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    sqlite3_create_function_v2(db, "has_words", 2,
-                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                               hasWords, nullptr, nullptr, nullptr);
+    prepareConnection(db);
     // The script only reads the file until it knows the schema, so a file that
     // is not a database fails here without a byte written to it.
-    if (!hasHistoryShape(db) ||
-        sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!hasHistoryShape(db) || run(db, kConnectionSql) != SQLITE_OK ||
+        run(db, kSchemaSql) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
@@ -212,14 +228,8 @@ std::unique_ptr<Memory> Memory::another() const {
         sqlite3_close(second);
         return nullptr;
     }
-    sqlite3_busy_timeout(second, kBusyTimeoutMs);
-    sqlite3_create_function_v2(second, "has_words", 2,
-                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                               hasWords, nullptr, nullptr, nullptr);
-    // The same settings as the first connection; none of them touches the file.
-    run(second,
-        "PRAGMA foreign_keys=ON;PRAGMA secure_delete=ON;PRAGMA temp_store=MEMORY;"
-        "PRAGMA cache_size=-512;");
+    prepareConnection(second);
+    run(second, kConnectionSql);
     return std::unique_ptr<Memory>(new Memory(second));
 }
 
@@ -359,20 +369,14 @@ bool Memory::setIcon(qint64 item, const QByteArray& png) {
     if (!stmt || png.isEmpty()) return false;
     sqlite3_bind_int64(stmt.get(), 1, item);
     bindBlob(stmt.get(), 2, png);
-    sqlite3_busy_timeout(db, kQuickWaitMs);
-    const bool written = stmt.step() == SQLITE_DONE;
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    return written;
+    return stepQuickly(db, stmt) == SQLITE_DONE;
 }
 
 bool Memory::dropUndecodable(qint64 item) {
     Statement stmt(db, kDropUndecodableSql);
     if (!stmt) return false;
     sqlite3_bind_int64(stmt.get(), 1, item);
-    sqlite3_busy_timeout(db, kQuickWaitMs);
-    const bool deleted = stmt.step() == SQLITE_DONE && sqlite3_changes(db) > 0;
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    return deleted;
+    return stepQuickly(db, stmt) == SQLITE_DONE && sqlite3_changes(db) > 0;
 }
 
 qint64 Memory::nextImage() {

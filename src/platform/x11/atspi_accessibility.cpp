@@ -113,6 +113,19 @@ Ref<AtspiAccessible> childAt(const AtspiSend& send, AtspiAccessible* object, int
     return child;
 }
 
+// The process of an application on the bus, as the bus tells it; -1 when it cannot be told or
+// the action allows no further message.
+qint64 processOf(const AtspiSend& send, AtspiAccessible* app) {
+    if (!send()) return -1;
+    GError* error = nullptr;
+    const guint pid = atspi_accessible_get_process_id(app, &error);
+    if (error) {
+        g_error_free(error);
+        return -1;
+    }
+    return qint64(pid);
+}
+
 QString roleName(const AtspiSend& send, AtspiAccessible* object) {
     const AtspiRole role = roleOf(send, object);
     switch (role) {
@@ -284,14 +297,8 @@ AXElement AtspiAccessibility::findApplication(qint64 pid) {
     const int count = std::min(childCount(send, desktop.get()), kChildLimit);
     for (int i = 0; i < count && !actionSpent(); ++i) {
         Ref<AtspiAccessible> app = childAt(send, desktop.get(), i);
-        if (!app || !send()) continue;
-        GError* error = nullptr;
-        const guint id = atspi_accessible_get_process_id(app.get(), &error);
-        if (error) {
-            g_error_free(error);
-            continue;
-        }
-        if (qint64(id) == pid) return std::make_shared<AtspiElement>(app.get());
+        if (app && processOf(send, app.get()) == pid)
+            return std::make_shared<AtspiElement>(app.get());
     }
     return nullptr;
 }
@@ -305,22 +312,15 @@ std::optional<AtspiAccessibility::ActiveApplication> AtspiAccessibility::activeA
     const int count = std::min(childCount(send, desktop.get()), kChildLimit);
     for (int i = 0; i < count && !actionSpent(); ++i) {
         Ref<AtspiAccessible> app = childAt(send, desktop.get(), i);
-        if (!app || !send()) continue;
-        // The bus tells the process; our own is never asked, since its answers would wait on
-        // this very thread.
-        GError* error = nullptr;
-        const guint pid = atspi_accessible_get_process_id(app.get(), &error);
-        if (error) {
-            g_error_free(error);
-            continue;
-        }
-        if (qint64(pid) == qint64(::getpid())) continue;
+        // Our own process is never asked: its answers would wait on this very thread.
+        const qint64 pid = app ? processOf(send, app.get()) : -1;
+        if (pid <= 0 || pid == qint64(::getpid())) continue;
         const int windows = std::min(childCount(send, app.get()), kChildLimit);
         for (int w = 0; w < windows && !actionSpent(); ++w) {
             Ref<AtspiAccessible> window = childAt(send, app.get(), w);
             if (!window || !hasState(send, window.get(), ATSPI_STATE_ACTIVE)) continue;
             ActiveApplication out;
-            out.processIdentifier = qint64(pid);
+            out.processIdentifier = pid;
             if (send()) {
                 gchar* name = atspi_accessible_get_name(app.get(), nullptr);
                 out.name = QString::fromUtf8(name);
